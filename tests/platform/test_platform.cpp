@@ -1,0 +1,202 @@
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/Dialogs.h"
+#include "platform/HandlerGuard.h"
+#include "platform/StepTimer.h"
+#include "platform/VirtualScheduler.h"
+
+using namespace platform;
+
+namespace {
+// Tick times in ms on the virtual clock.
+struct TickLog {
+    VirtualScheduler& s;
+    std::vector<std::int64_t> at;
+    void tick() { at.push_back(s.now() / kNsPerMs); }
+};
+}  // namespace
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void schedulerRunsInTimeOrder() {
+        VirtualScheduler s;
+        QStringList order;
+        s.schedule(Ms(20), [&] { order << "b"; });
+        s.schedule(Ms(10), [&] { order << "a"; });
+        s.schedule(Ms(20), [&] { order << "c"; });  // same time: scheduling order
+        const auto h = s.schedule(Ms(15), [&] { order << "never"; });
+        s.cancel(h);
+        s.advance(19);
+        QCOMPARE(order, QStringList({"a"}));
+        s.advance(1);
+        QCOMPARE(order, QStringList({"a", "b", "c"}));
+        QCOMPARE(s.now(), Ms(20));
+        QVERIFY(s.idle());
+    }
+
+    void timerTicksEveryInterval() {
+        VirtualScheduler s;
+        TickLog log{s, {}};
+        StepTimer t(s, 100, true, [&] { log.tick(); });
+        s.advance(350);
+        QCOMPARE(log.at, (std::vector<std::int64_t>{100, 200, 300}));
+    }
+
+    // Enabling an enabled timer keeps its period; a plain restart would move the tick to 150.
+    void enablingEnabledTimerKeepsPeriod() {
+        VirtualScheduler s;
+        TickLog log{s, {}};
+        StepTimer t(s, 100, true, [&] { log.tick(); });
+        s.advance(50);
+        t.setEnabled(true);
+        s.advance(60);
+        QCOMPARE(log.at, (std::vector<std::int64_t>{100}));
+    }
+
+    // Setting the interval it already has does not restart the period.
+    void sameIntervalKeepsPeriod() {
+        VirtualScheduler s;
+        TickLog log{s, {}};
+        StepTimer t(s, 100, true, [&] { log.tick(); });
+        s.advance(50);
+        t.setInterval(100);
+        s.advance(60);
+        QCOMPARE(log.at, (std::vector<std::int64_t>{100}));
+    }
+
+    // A new interval on an enabled timer starts a full new period with it.
+    void newIntervalOnEnabledTimerRestarts() {
+        VirtualScheduler s;
+        TickLog log{s, {}};
+        StepTimer t(s, 100, true, [&] { log.tick(); });
+        s.advance(50);
+        t.setInterval(30);
+        s.advance(100);
+        QCOMPARE(log.at, (std::vector<std::int64_t>{80, 110, 140}));
+    }
+
+    // On a disabled timer the interval is only recorded: nothing ticks until it is enabled,
+    // and then after the new interval.
+    void intervalOfDisabledTimerOnlyRecorded() {
+        VirtualScheduler s;
+        TickLog log{s, {}};
+        StepTimer t(s, 500, false, [&] { log.tick(); });
+        t.setInterval(10);
+        s.advance(100);
+        QVERIFY(log.at.empty());
+        QCOMPARE(t.interval(), 10);
+        t.setEnabled(true);
+        s.advance(25);
+        QCOMPARE(log.at, (std::vector<std::int64_t>{110, 120}));
+    }
+
+    // The step pattern: a handler that disables, does its work and re-enables gets one full
+    // interval from the re-arming; a handler that does not re-enable stops the sequence.
+    void disableThenEnableInTickStartsFullInterval() {
+        VirtualScheduler s;
+        TickLog log{s, {}};
+        int steps = 0;
+        StepTimer* tp = nullptr;
+        StepTimer t(s, 100, true, [&] {
+            tp->setEnabled(false);
+            log.tick();
+            if (++steps < 3) {
+                tp->setInterval(10);
+                tp->setEnabled(true);
+            }
+        });
+        tp = &t;
+        s.advance(1000);
+        QCOMPARE(log.at, (std::vector<std::int64_t>{100, 110, 120}));
+        QVERIFY(!t.enabled());
+        QVERIFY(s.idle());
+    }
+
+    // Re-enabling inside the handler restarts the period from that moment even when the
+    // timer had been set again before the handler ran (disable + enable is a restart).
+    void disableEnableOutsideTickRestarts() {
+        VirtualScheduler s;
+        TickLog log{s, {}};
+        StepTimer t(s, 100, true, [&] { log.tick(); });
+        s.advance(60);
+        t.setEnabled(false);
+        t.setEnabled(true);
+        s.advance(100);
+        QCOMPARE(log.at, (std::vector<std::int64_t>{160}));
+    }
+
+    void destroyedTimerNeverTicks() {
+        VirtualScheduler s;
+        int ticks = 0;
+        {
+            StepTimer t(s, 10, true, [&] { ++ticks; });
+        }
+        s.advance(100);
+        QCOMPARE(ticks, 0);
+        QVERIFY(s.idle());
+    }
+
+    // An error escaping a tick becomes the unhandled-error report; the program goes on and
+    // later callbacks still run.
+    void throwingTickIsReported() {
+        RecordingDialogs dialogs(QStringLiteral("RadLoad"));
+        VirtualScheduler s(&dialogs);
+        int later = 0;
+        StepTimer t(s, 10, true, [&] {
+            t.setEnabled(false);
+            throw InOutError("I/O error 103");
+        });
+        s.schedule(Ms(20), [&] { ++later; });
+        s.advance(30);
+        QCOMPARE(dialogs.entries().size(), size_t(1));
+        QCOMPARE(dialogs.entries()[0].kind, RecordingDialogs::Kind::Report);
+        QCOMPARE(dialogs.entries()[0].caption, QStringLiteral("RadLoad"));
+        QCOMPARE(dialogs.entries()[0].text, QStringLiteral("I/O error 103."));
+        QCOMPARE(later, 1);
+    }
+
+    // The same for a click: the application object's guard reports it and the button stays
+    // usable.
+    void throwingClickIsReported() {
+        auto* app = dynamic_cast<GuardedApplication*>(QCoreApplication::instance());
+        QVERIFY(app);
+        RecordingDialogs dialogs(QStringLiteral("RadLoad"));
+        app->setReporter(&dialogs);
+        QPushButton button(QStringLiteral("Go"));
+        int clicks = 0;
+        QObject::connect(&button, &QPushButton::clicked, [&] {
+            ++clicks;
+            throw std::runtime_error("Unable to write to RADLOAD.INI");
+        });
+        button.show();
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        app->setReporter(nullptr);
+        QCOMPARE(clicks, 2);
+        QCOMPARE(dialogs.texts(), QStringList({"Unable to write to RADLOAD.INI.",
+                                               "Unable to write to RADLOAD.INI."}));
+    }
+
+    void dialogKindsAndCaptions() {
+        RecordingDialogs d(QStringLiteral("Remote"));
+        d.ErrorBox(QStringLiteral("Time outx"));
+        d.ShowMessage(QStringLiteral("done"));
+        QCOMPARE(d.entries()[0].caption, QStringLiteral("Error"));
+        QCOMPARE(d.entries()[0].kind, RecordingDialogs::Kind::Error);
+        QCOMPARE(d.entries()[1].caption, QStringLiteral("Remote"));
+        QCOMPARE(d.entries()[1].kind, RecordingDialogs::Kind::Message);
+    }
+};
+
+int main(int argc, char** argv) {
+    GuardedApplication app(argc, argv);
+    TestPlatform t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_platform.moc"
