@@ -10,7 +10,7 @@ VORLIX_PACKAGES=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-serialport-dev libqt6serialport6 libgl-dev
     libsimpleini-dev
-    qt6-qpa-plugins
+    fonts-dejavu-core
     xvfb xauth
 )
 
