@@ -69,6 +69,9 @@ public:
 
 private:
     void SetStatus(const char* text);
+    // Line and flush calls report nothing and reach the driver only for a port we hold.
+    void Escape(int function);
+    void Flush(int queue);
 
     CommDriver& m_driver;
     platform::Dialogs& m_dialogs;
