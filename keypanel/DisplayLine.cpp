@@ -1,0 +1,80 @@
+#include "DisplayLine.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace keypanel {
+
+QStringList WrapAtSpaces(const QString& text, int maxWidth,
+                         const std::function<int(const QString&)>& width) {
+    QStringList rows;
+    const int n = text.size();
+    int pos = 0;
+    while (pos < n) {
+        // The longest run from pos that fits in a row (at least one character, so a row
+        // narrower than a character still makes progress).
+        int end = pos + 1;
+        while (end < n && width(text.mid(pos, end + 1 - pos)) <= maxWidth) {
+            ++end;
+        }
+        if (end < n && text.at(end) != QLatin1Char(' ')) {
+            // The row ends inside a word: break at the last space before it, if there is one.
+            const int space = text.lastIndexOf(QLatin1Char(' '), end - 1);
+            if (space > pos) {
+                end = space;
+            }
+        }
+        rows << text.mid(pos, end - pos);
+        pos = end;
+        // A row that was broken starts the next one after the spaces at the break.
+        if (pos < n && text.at(pos) == QLatin1Char(' ')) {
+            while (pos < n && text.at(pos) == QLatin1Char(' ')) {
+                ++pos;
+            }
+        }
+    }
+    return rows;
+}
+
+QFont DisplayFont() {
+    QFont font(QStringLiteral("Courier"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPixelSize(13);
+    if (!QFontInfo(font).fixedPitch()) {
+        font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("monospace")});
+    }
+    return font;
+}
+
+DisplayLine::DisplayLine(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+QStringList DisplayLine::VisibleRows() const {
+    const QFontMetrics fm(font());
+    const QRect box = contentsRect();
+    const QStringList rows = WrapAtSpaces(
+        text(), box.width(), [&fm](const QString& s) { return fm.horizontalAdvance(s); });
+    // Every row that starts inside the box is drawn; the last may be clipped at the bottom.
+    const int lineHeight = qMax(1, fm.height());
+    const int shown = qMax(1, (box.height() + lineHeight - 1) / lineHeight);
+    return rows.mid(0, qMin<qsizetype>(rows.size(), shown));
+}
+
+void DisplayLine::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setClipRect(contentsRect());
+    p.setFont(font());
+    p.setPen(palette().color(foregroundRole()));
+    const QFontMetrics fm(font());
+    int y = contentsRect().top() + fm.ascent();
+    for (const QString& row : VisibleRows()) {
+        p.drawText(contentsRect().left(), y, row);
+        y += fm.height();
+    }
+}
+
+}  // namespace keypanel
