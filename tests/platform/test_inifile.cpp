@@ -1,0 +1,172 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/IniFile.h"
+
+using namespace platform;
+
+namespace {
+void WriteText(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+QByteArray ReadText(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return f.readAll();
+}
+}  // namespace
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QVERIFY(m_dir.isValid()); }
+
+    // On/off values: only the number zero is off; everything else, a missing key included,
+    // gives the default (on here, as for both option keys).
+    void onOffValues_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("0") << QByteArray("Retain=0") << false;
+        QTest::newRow("00") << QByteArray("Retain=00") << false;
+        QTest::newRow("-0") << QByteArray("Retain=-0") << false;
+        QTest::newRow("+0") << QByteArray("Retain=+0") << false;
+        QTest::newRow("0x0") << QByteArray("Retain=0x0") << false;
+        QTest::newRow("0X00") << QByteArray("Retain=0X00") << false;
+        QTest::newRow("$0") << QByteArray("Retain=$0") << false;
+        QTest::newRow("blanks around") << QByteArray("Retain =   0  ") << false;
+        QTest::newRow("1") << QByteArray("Retain=1") << true;
+        QTest::newRow("2") << QByteArray("Retain=2") << true;
+        QTest::newRow("-1") << QByteArray("Retain=-1") << true;
+        QTest::newRow("abc") << QByteArray("Retain=abc") << true;
+        QTest::newRow("empty") << QByteArray("Retain=") << true;
+        QTest::newRow("trailing text") << QByteArray("Retain=0abc") << true;
+        QTest::newRow("0x alone") << QByteArray("Retain=0x") << true;
+        QTest::newRow("sign alone") << QByteArray("Retain=-") << true;
+        QTest::newRow("out of range") << QByteArray("Retain=4294967296") << true;
+        QTest::newRow("name in other case") << QByteArray("rETAIN=0") << false;
+        QTest::newRow("missing key") << QByteArray("Port=COM1") << true;
+    }
+    void onOffValues() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, on);
+        const QString path = m_dir.filePath("a.ini");
+        WriteText(path, "[oPTIONS]\n" + line + "\n");
+        QCOMPARE(TIniFile(path).ReadBool("Options", "Retain", true), on);
+    }
+
+    void wholeNumberRange_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isNumber");
+        QTest::addColumn<int>("value");
+        QTest::newRow("max") << "2147483647" << true << 2147483647;
+        QTest::newRow("max+1") << "2147483648" << false << 0;
+        QTest::newRow("min") << "-2147483648" << true << int(-2147483647 - 1);
+        QTest::newRow("min-1") << "-2147483649" << false << 0;
+        QTest::newRow("hex 32 bits") << "0xFFFFFFFF" << true << -1;
+        QTest::newRow("hex 33 bits") << "0x100000000" << false << 0;
+        QTest::newRow("dollar hex") << "$1f" << true << 31;
+        QTest::newRow("many zeros") << "000000000000000000000" << true << 0;
+        QTest::newRow("hex digit in decimal") << "1f" << false << 0;
+        QTest::newRow("inner blank") << "1 2" << false << 0;
+    }
+    void wholeNumberRange() {
+        QFETCH(QString, text);
+        QFETCH(bool, isNumber);
+        QFETCH(int, value);
+        const auto got = ParseProfileInteger(text);
+        QCOMPARE(got.has_value(), isNumber);
+        if (isNumber) {
+            QCOMPARE(*got, value);
+        }
+    }
+
+    void missingFileGivesDefaultsAndFirstWriteCreatesIt() {
+        const QString path = m_dir.filePath("sub/dir/RADLOAD.INI");
+        TIniFile ini(path);
+        QCOMPARE(ini.ReadString("File", "DefaultDir", "ERROR"), QString("ERROR"));
+        QCOMPARE(ini.ReadBool("Options", "Settings", true), true);
+        QCOMPARE(ini.ReadBool("Options", "Settings", false), false);
+        ini.WriteString("File", "DefaultDir", "c:\\");
+        QCOMPARE(ReadText(path), QByteArray("[File]\nDefaultDir=c:\\\n"));
+        QCOMPARE(ini.ReadString("file", "defaultdir", "ERROR"), QString("c:\\"));
+    }
+
+    // Each write reaches the file before the call returns; nothing is held back for a later
+    // flush, so a failure further on cannot take an earlier value with it.
+    void eachWriteGoesToTheFileAtOnce() {
+        const QString path = m_dir.filePath("now.ini");
+        TIniFile ini(path);
+        ini.WriteBool("Options", "Retain", true);
+        QCOMPARE(ReadText(path), QByteArray("[Options]\nRetain=1\n"));
+        ini.WriteBool("Options", "Settings", false);
+        QCOMPARE(ReadText(path), QByteArray("[Options]\nRetain=1\nSettings=0\n"));
+        // A value changed by someone else in between is kept by the next write.
+        WriteText(path, "[Options]\nRetain=1\nSettings=0\nPort=COM4\n");
+        ini.WriteString("Options", "Retain", "0");
+        QCOMPARE(ReadText(path), QByteArray("[Options]\nRetain=0\nSettings=0\nPort=COM4\n"));
+    }
+
+    // Names keep the spelling the file has; values go in exactly as given, backslashes and
+    // inner blanks included; order of sections and keys and the comments stay.
+    void writesKeepTheFileAsItWas() {
+        const QString path = m_dir.filePath("keep.ini");
+        WriteText(path,
+                  "; written by hand\n"
+                  "[file]\n"
+                  "; the folder\n"
+                  "DEFAULTDIR=D:\\FIRMWARE\n"
+                  "\n"
+                  "[Options]\n"
+                  "Port=COM7\n"
+                  "Other=x y\n");
+        TIniFile ini(path);
+        ini.WriteString("File", "DefaultDir", "D:\\OLD FILES\\");
+        ini.WriteString("OPTIONS", "Retain", "0");
+        const QByteArray text = ReadText(path);
+        QVERIFY2(text.startsWith("; written by hand\n"), text.constData());
+        QVERIFY2(text.contains("[file]\n; the folder\nDEFAULTDIR=D:\\OLD FILES\\\n"),
+                 text.constData());
+        QVERIFY2(text.contains("[Options]\nPort=COM7\nOther=x y\nRetain=0\n"), text.constData());
+        QVERIFY(text.indexOf("[file]") < text.indexOf("[Options]"));
+        QCOMPARE(ini.ReadString("File", "DefaultDir", ""), QString("D:\\OLD FILES\\"));
+        QCOMPARE(ini.ReadString("Options", "Other", ""), QString("x y"));
+        // Writing the same value again leaves the file byte for byte as it was.
+        ini.WriteString("Options", "Retain", "0");
+        QCOMPARE(ReadText(path), text);
+    }
+
+    // The system refuses the write (here: the settings folder is a plain file). The text is
+    // what the unhandled-error report shows, with the file's name.
+    void refusedWriteRaisesUnableToWrite() {
+        const QString blocker = m_dir.filePath("blocker");
+        WriteText(blocker, "not a folder");
+        const QString path = blocker + "/RADLOAD.INI";
+        TIniFile ini(path);
+        QCOMPARE(ini.ReadString("File", "DefaultDir", "ERROR"), QString("ERROR"));
+        try {
+            ini.WriteString("Options", "Retain", "1");
+            QFAIL("the write was not refused");
+        } catch (const IniWriteError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), "Unable to write to " + path);
+        }
+
+        // A settings file that is a folder: reads give defaults, writes are refused.
+        const QString dirPath = m_dir.filePath("isdir.ini");
+        QVERIFY(QDir().mkpath(dirPath));
+        TIniFile dirIni(dirPath);
+        QCOMPARE(dirIni.ReadString("Options", "Port", "COM1"), QString("COM1"));
+        QVERIFY_THROWS_EXCEPTION(IniWriteError, dirIni.WriteString("Options", "Port", "COM2"));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "test_inifile.moc"
