@@ -44,6 +44,7 @@ enum OpenFailure : int {
     // Failures the old driver had no code for; the driver describes them itself
     // (CommDriver::OpenFailureText).
     IE_ACCESS = -20,  // the user may not open the device (permission denied)
+    IE_SYSTEM = -21,  // the system refused the device for another reason
 };
 
 // Error words of GetCommError.
@@ -56,6 +57,7 @@ enum CommErrorWord : std::uint16_t {
     CE_CTSTO = 0x0020,
     CE_DSRTO = 0x0040,
     CE_TXFULL = 0x0100,
+    CE_IOE = 0x0400,  // the device failed (an adapter pulled out): nothing more comes from it
 };
 
 // At 9600 baud, 8 data bits, no parity and 1 stop bit a byte takes 10 bit times on the line.
