@@ -24,6 +24,13 @@ void QtDialogs::ReportError(const QString& text) {
     Show(QMessageBox::Critical, m_title, text + QLatin1Char('.'));
 }
 
+bool QtDialogs::Confirm(const QString& text) {
+    QMessageBox box(QMessageBox::Question, m_title, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void RecordingDialogs::ErrorBox(const QString& text) {
     m_entries.push_back({Kind::Error, QStringLiteral("Error"), text});
 }
@@ -34,6 +41,11 @@ void RecordingDialogs::ShowMessage(const QString& text) {
 
 void RecordingDialogs::ReportError(const QString& text) {
     m_entries.push_back({Kind::Report, m_title, text + QLatin1Char('.')});
+}
+
+bool RecordingDialogs::Confirm(const QString& text) {
+    m_entries.push_back({Kind::Question, m_title, text});
+    return confirmAnswer;
 }
 
 QStringList RecordingDialogs::texts() const {
