@@ -1,0 +1,423 @@
+#include "QtCommDriver.h"
+
+#include <QFile>
+#include <QObject>
+#include <QtGlobal>
+#include <algorithm>
+
+#include "serial/CommDcb.h"
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace serial {
+
+namespace {
+
+constexpr const char* kPortNames[] = {"COM1", "COM2", "COM3", "COM4"};
+
+int PortIndex(const std::string& name) {
+    for (int i = 0; i < 4; ++i) {
+        if (name == kPortNames[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool DeviceFailed(QSerialPort::SerialPortError e) {
+    // A pulled adapter shows as a resource error, or as reads that find the line hung up.
+    return e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
+           e == QSerialPort::WriteError;
+}
+
+#ifdef Q_OS_UNIX
+QString AccessDeniedText(const QString& device, const std::string& name, gid_t gid) {
+    const QString where = QStringLiteral("%1 (%2)").arg(device, QString::fromStdString(name));
+    QString group;
+    if (const struct group* g = ::getgrgid(gid)) {
+        group = QString::fromLocal8Bit(g->gr_name);
+    }
+    if (group.isEmpty() || group == QLatin1String("root")) {
+        return QStringLiteral(
+                   "Permission denied on %1: this user may not use the device. The user must "
+                   "belong to the group that owns it (on Debian the serial ports belong to "
+                   "\"dialout\"); log in again after joining it.")
+            .arg(where);
+    }
+    return QStringLiteral(
+               "Permission denied on %1: this user may not use the device. Make the user a "
+               "member of the group \"%2\" that owns it (sudo adduser $USER %2), then log in "
+               "again.")
+        .arg(where, group);
+}
+#endif
+
+}  // namespace
+
+QString DeviceForPort(const std::string& name) {
+    const int i = PortIndex(name);
+    if (i < 0) {
+        return {};
+    }
+    static const char* const kEnvVars[] = {"VORLIX_COM1", "VORLIX_COM2", "VORLIX_COM3",
+                                           "VORLIX_COM4"};
+    const QString fromEnv = qEnvironmentVariable(kEnvVars[i]);
+    if (!fromEnv.isEmpty()) {
+        return fromEnv;
+    }
+#ifdef Q_OS_WIN
+    return QString::fromLatin1(kPortNames[i]);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(i);
+#endif
+}
+
+QtCommDriver::QtCommDriver(platform::Scheduler& scheduler) : m_scheduler(scheduler) {}
+
+QtCommDriver::~QtCommDriver() = default;
+
+QtCommDriver::Port* QtCommDriver::Find(int id) {
+    return id >= 0 && id < kPorts ? m_ports[id].get() : nullptr;
+}
+
+const QtCommDriver::Port* QtCommDriver::Find(int id) const {
+    return id >= 0 && id < kPorts ? m_ports[id].get() : nullptr;
+}
+
+int QtCommDriver::OpenComm(const std::string& name, std::uint16_t rxQueueSize,
+                           std::uint16_t txQueueSize) {
+    // The system's own queues hold what arrives; ours must never drop a byte, whatever size
+    // the caller asked for.
+    (void)rxQueueSize;
+    (void)txQueueSize;
+    m_lastFailureCode = 0;
+    m_lastFailureText.clear();
+
+    const int index = PortIndex(name);
+    if (index < 0) {
+        return IE_BADID;
+    }
+    if (m_ports[index]) {
+        return IE_OPEN;
+    }
+    const QString device = DeviceForPort(name);
+
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(device);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) {
+        if (errno != EACCES) {
+            return IE_BADID;
+        }
+    } else if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES) {
+        m_lastFailureCode = IE_ACCESS;
+        m_lastFailureText = AccessDeniedText(device, name, st.st_gid);
+        return IE_ACCESS;
+    }
+#endif
+
+    auto serial = std::make_unique<QSerialPort>();
+    serial->setPortName(device);
+    serial->setBaudRate(QSerialPort::Baud9600);
+    serial->setDataBits(QSerialPort::Data8);
+    serial->setParity(QSerialPort::NoParity);
+    serial->setStopBits(QSerialPort::OneStop);
+    serial->setFlowControl(QSerialPort::NoFlowControl);
+    serial->setReadBufferSize(0);
+    // QSerialPort takes the device for this program alone (a lock file and an exclusive
+    // open), so a second program is refused instead of sharing the line.
+    if (!serial->open(QIODevice::ReadWrite)) {
+        switch (serial->error()) {
+            case QSerialPort::DeviceNotFoundError:
+            case QSerialPort::UnsupportedOperationError:  // not a serial device
+                return IE_BADID;
+            case QSerialPort::PermissionError:  // the lock or the device is held
+            case QSerialPort::OpenError:
+                return IE_OPEN;
+            default:
+                m_lastFailureCode = IE_SYSTEM;
+                m_lastFailureText =
+                    QStringLiteral("Cannot open %1 (%2): %3")
+                        .arg(device, QString::fromStdString(name), serial->errorString());
+                return IE_SYSTEM;
+        }
+    }
+    serial->clearError();
+
+    auto port = std::make_unique<Port>();
+    port->device = device;
+    port->doneAt = m_scheduler.now();
+    QSerialPort* raw = serial.get();
+    // Errors found while the event loop serves the device come here later, outside
+    // QSerialPort's own handlers, where the device can be closed safely. The device object
+    // is the context, so nothing arrives once the port is closed.
+    QObject::connect(
+        raw, &QSerialPort::errorOccurred, raw,
+        [this, index](QSerialPort::SerialPortError e) {
+            Port* p = m_ports[index].get();
+            if (p && !p->failed && DeviceFailed(e)) {
+                GiveUp(*p);
+            }
+        },
+        Qt::QueuedConnection);
+    port->serial = std::move(serial);
+    m_ports[index] = std::move(port);
+    return index;
+}
+
+QString QtCommDriver::OpenFailureText(int code) const {
+    return code == m_lastFailureCode ? m_lastFailureText : QString();
+}
+
+int QtCommDriver::BuildCommDCB(const std::string& def, Dcb& dcb) {
+    return BuildDcbFromText(def, dcb);
+}
+
+int QtCommDriver::SetCommState(int id, const Dcb& dcb) {
+    Port* p = Find(id);
+    if (!p) {
+        return IE_NOPEN;
+    }
+    if (p->failed) {
+        return -1;
+    }
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    switch (dcb.parity) {
+        case 'n':
+            parity = QSerialPort::NoParity;
+            break;
+        case 'e':
+            parity = QSerialPort::EvenParity;
+            break;
+        case 'o':
+            parity = QSerialPort::OddParity;
+            break;
+        case 'm':
+            parity = QSerialPort::MarkParity;
+            break;
+        case 's':
+            parity = QSerialPort::SpaceParity;
+            break;
+        default:
+            return -1;
+    }
+    if (dcb.byteSize < 5 || dcb.byteSize > 8 || (dcb.stopBits != 1 && dcb.stopBits != 2) ||
+        dcb.baudRate == 0 || dcb.baudRate > 4'000'000) {
+        return -1;
+    }
+    QSerialPort& s = *p->serial;
+    const bool ok =
+        s.setBaudRate(static_cast<qint32>(dcb.baudRate)) &&
+        s.setDataBits(static_cast<QSerialPort::DataBits>(dcb.byteSize)) && s.setParity(parity) &&
+        s.setStopBits(dcb.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+        s.setFlowControl(dcb.flowControl ? QSerialPort::HardwareControl
+                                         : QSerialPort::NoFlowControl);
+    CheckError(*p);
+    return ok ? 0 : -1;
+}
+
+int QtCommDriver::EscapeCommFunction(int id, int function) {
+    Port* p = Find(id);
+    if (!p) {
+        return IE_NOPEN;
+    }
+    if (p->failed) {
+        return -1;
+    }
+    bool ok = false;
+    switch (function) {
+        case SETRTS:
+            ok = p->serial->setRequestToSend(true);
+            break;
+        case CLRRTS:
+            ok = p->serial->setRequestToSend(false);
+            break;
+        case SETDTR:
+            ok = p->serial->setDataTerminalReady(true);
+            break;
+        case CLRDTR:
+            ok = p->serial->setDataTerminalReady(false);
+            break;
+        default:
+            return -1;
+    }
+    // A device without modem lines (a pseudo-terminal) refuses; that must not linger as an
+    // error of the port.
+    CheckError(*p);
+    return ok ? 0 : -1;
+}
+
+int QtCommDriver::WriteComm(int id, const std::uint8_t* data, int n) {
+    Port* p = Find(id);
+    if (!p) {
+        return IE_NOPEN;
+    }
+    if (p->failed || n < 0) {
+        return -1;
+    }
+    if (n == 0) {
+        return 0;
+    }
+    const qint64 queued = p->serial->write(reinterpret_cast<const char*>(data), n);
+    if (queued == n) {
+        // Hand the bytes to the device now: the event loop may not run before the radio
+        // must have them.
+        p->serial->flush();
+    }
+    CheckError(*p);
+    if (queued != n || p->failed) {
+        return -1;
+    }
+    const platform::TimeNs now = m_scheduler.now();
+    p->doneAt = std::max(now, p->doneAt) + n * kByteTimeNs;
+    return n;
+}
+
+void QtCommDriver::Pump(Port& p) {
+    QSerialPort& s = *p.serial;
+    if (s.bytesToWrite() > 0) {
+        s.flush();
+        CheckError(p);
+        if (p.failed) {
+            return;
+        }
+    }
+#ifdef Q_OS_UNIX
+    const int fd = static_cast<int>(s.handle());
+    pollfd pfd{fd, POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, 0);
+    int waiting = 0;
+    if (::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+        // Only when bytes wait: an empty waitForReadyRead(0) counts as a time-out error.
+        s.waitForReadyRead(0);
+        CheckError(p);
+    }
+    if (!p.failed && ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        GiveUp(p);
+    }
+#else
+    s.waitForReadyRead(0);
+    CheckError(p);
+#endif
+}
+
+int QtCommDriver::ReadComm(int id, std::uint8_t* data, int n) {
+    Port* p = Find(id);
+    if (!p) {
+        return IE_NOPEN;
+    }
+    if (n <= 0) {
+        return 0;
+    }
+    if (!p->failed) {
+        Pump(*p);
+    }
+    if (p->failed) {
+        // What arrived before the device failed is still delivered, then the failure once.
+        if (!p->salvaged.isEmpty()) {
+            const int take = std::min<int>(n, static_cast<int>(p->salvaged.size()));
+            std::copy_n(p->salvaged.constData(), take, reinterpret_cast<char*>(data));
+            p->salvaged.remove(0, take);
+            return take;
+        }
+        if (p->failureToReport) {
+            p->failureToReport = false;
+            p->errorWord |= CE_IOE;
+            return -1;
+        }
+        return 0;
+    }
+    const qint64 available = p->serial->bytesAvailable();
+    const qint64 take = std::min<qint64>(n, available);
+    if (take <= 0) {
+        return 0;
+    }
+    const qint64 got = p->serial->read(reinterpret_cast<char*>(data), take);
+    return got < 0 ? 0 : static_cast<int>(got);
+}
+
+std::uint16_t QtCommDriver::GetCommError(int id) {
+    Port* p = Find(id);
+    if (!p) {
+        return 0;
+    }
+    const std::uint16_t w = p->errorWord;
+    p->errorWord = 0;
+    return w;
+}
+
+int QtCommDriver::FlushComm(int id, int queue) {
+    Port* p = Find(id);
+    if (!p) {
+        return IE_NOPEN;
+    }
+    if (queue != TransmitQueue && queue != ReceiveQueue) {
+        return -1;
+    }
+    if (queue == TransmitQueue) {
+        p->doneAt = m_scheduler.now();
+    } else {
+        p->salvaged.clear();
+    }
+    // A failed device has nothing left to discard; failing here would keep a dead port
+    // open and the port name taken until the program ends.
+    if (p->failed) {
+        return 0;
+    }
+    const bool ok =
+        p->serial->clear(queue == TransmitQueue ? QSerialPort::Output : QSerialPort::Input);
+    CheckError(*p);
+    return ok || p->failed ? 0 : -1;
+}
+
+int QtCommDriver::CloseComm(int id) {
+    Port* p = Find(id);
+    if (!p) {
+        return IE_NOPEN;
+    }
+    if (p->serial->isOpen()) {
+        p->serial->close();
+    }
+    m_ports[id].reset();
+    return 0;
+}
+
+platform::TimeNs QtCommDriver::TransmitDoneAt(int id) const {
+    const Port* p = Find(id);
+    return p ? p->doneAt : 0;
+}
+
+platform::TimeNs QtCommDriver::Now() const {
+    return m_scheduler.now();
+}
+
+void QtCommDriver::CheckError(Port& p) {
+    const QSerialPort::SerialPortError e = p.serial->error();
+    if (e == QSerialPort::NoError) {
+        return;
+    }
+    if (DeviceFailed(e)) {
+        GiveUp(p);
+    } else {
+        p.serial->clearError();
+    }
+}
+
+void QtCommDriver::GiveUp(Port& p) {
+    p.failed = true;
+    p.failureToReport = true;
+    p.salvaged += p.serial->readAll();
+    // Closing ends the flood of errors a vanished device raises while it stays open.
+    p.serial->close();
+    p.serial->clearError();
+}
+
+}  // namespace serial

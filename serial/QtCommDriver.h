@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSerialPort>
+#include <QString>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/Scheduler.h"
+#include "serial/CommDriver.h"
+
+namespace serial {
+
+// The device a port name opens: "COM1" to "COM4" name the device in the environment variable
+// VORLIX_COM1 to VORLIX_COM4 when it is set (a USB adapter, a pseudo-terminal), else the
+// first four serial ports of the machine (/dev/ttyS0 to /dev/ttyS3; COM1 to COM4 on
+// Windows). Any other name gives an empty text.
+QString DeviceForPort(const std::string& name);
+
+// The communications driver on QSerialPort. The identifier of an open port is its number
+// less one (COM1 is 0), so a port is open at most once. Reads and writes never wait:
+// - a read asks the system how many bytes wait and pulls them only then, so it sees every
+//   byte that has reached the device even when the event loop has not run since;
+// - a write queues and hands the bytes to the device at once; the queue grows beyond the
+//   size asked for rather than lose a byte;
+// - a device that fails (an adapter pulled out) is closed at its first error; the next read
+//   reports the failure once (error word CE_IOE) and later reads find nothing.
+// The clock is the scheduler's, so the transmit done-at time runs on the same time as the
+// windows' timers.
+class QtCommDriver : public CommDriver {
+public:
+    explicit QtCommDriver(platform::Scheduler& scheduler);
+    ~QtCommDriver() override;
+
+    int OpenComm(const std::string& name, std::uint16_t rxQueueSize,
+                 std::uint16_t txQueueSize) override;
+    int BuildCommDCB(const std::string& def, Dcb& dcb) override;
+    int SetCommState(int id, const Dcb& dcb) override;
+    int EscapeCommFunction(int id, int function) override;
+    int WriteComm(int id, const std::uint8_t* data, int n) override;
+    int ReadComm(int id, std::uint8_t* data, int n) override;
+    std::uint16_t GetCommError(int id) override;
+    int FlushComm(int id, int queue) override;
+    int CloseComm(int id) override;
+    platform::TimeNs TransmitDoneAt(int id) const override;
+    platform::TimeNs Now() const override;
+    QString OpenFailureText(int code) const override;
+
+private:
+    struct Port {
+        std::unique_ptr<QSerialPort> serial;
+        QString device;
+        platform::TimeNs doneAt = 0;
+        std::uint16_t errorWord = 0;
+        QByteArray salvaged;           // bytes that had arrived when the device failed
+        bool failed = false;           // the device is gone; nothing more is asked of it
+        bool failureToReport = false;  // the next read reports it
+    };
+    static constexpr int kPorts = 4;
+
+    Port* Find(int id);
+    const Port* Find(int id) const;
+    // Pulls what waits at the device into the port's buffer and pushes out what is queued,
+    // without waiting; stops using the device when it has failed.
+    void Pump(Port& p);
+    // Looks at the port's error after a call: a failed device is given up, anything else
+    // is cleared so it cannot disturb later calls.
+    void CheckError(Port& p);
+    void GiveUp(Port& p);
+
+    platform::Scheduler& m_scheduler;
+    std::array<std::unique_ptr<Port>, kPorts> m_ports;
+    int m_lastFailureCode = 0;
+    QString m_lastFailureText;
+};
+
+}  // namespace serial

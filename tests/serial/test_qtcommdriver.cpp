@@ -1,0 +1,309 @@
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Dialogs.h"
+#include "platform/VirtualScheduler.h"
+#include "serial/QtCommDriver.h"
+#include "serial/Sci.h"
+
+using namespace serial;
+using platform::Ms;
+
+namespace {
+
+constexpr int kDeadlineMs = 10'000;
+
+// A pseudo-terminal pair: the port object opens the slave as COM1, the test plays the far
+// end on the master.
+struct Pty {
+    Pty() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
+            slave = QString::fromLocal8Bit(::ptsname(master));
+            ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        }
+    }
+    ~Pty() { closeMaster(); }
+    void closeMaster() {
+        if (master >= 0) {
+            ::close(master);
+            master = -1;
+        }
+    }
+    bool ok() const { return master >= 0 && !slave.isEmpty(); }
+
+    void send(const std::vector<std::uint8_t>& bytes) const {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t w = ::write(master, bytes.data() + done, bytes.size() - done);
+            if (w > 0) {
+                done += static_cast<std::size_t>(w);
+            } else if (errno != EAGAIN && errno != EINTR) {
+                return;
+            }
+        }
+    }
+
+    // Reads what the port sent until n bytes are in or the deadline passes; `pump` runs
+    // between reads so the driver can hand on what it still queues.
+    template <class Pump>
+    std::vector<std::uint8_t> receive(std::size_t n, Pump pump) const {
+        std::vector<std::uint8_t> out;
+        QDeadlineTimer deadline(kDeadlineMs);
+        while (out.size() < n && !deadline.hasExpired()) {
+            pollfd pfd{master, POLLIN, 0};
+            if (::poll(&pfd, 1, 10) > 0) {
+                std::uint8_t buf[512];
+                const ssize_t r = ::read(master, buf, sizeof buf);
+                if (r > 0) {
+                    out.insert(out.end(), buf, buf + r);
+                }
+            }
+            pump();
+        }
+        return out;
+    }
+
+    int master = -1;
+    QString slave;
+};
+
+std::vector<std::uint8_t> Pattern(int n) {
+    std::vector<std::uint8_t> out;
+    for (int i = 0; i < n; ++i) {
+        out.push_back(static_cast<std::uint8_t>(i * 7 + 3));
+    }
+    return out;
+}
+
+// Polls without ever running the event loop until n bytes came in or the deadline passed;
+// every poll must stay within RxBuffer's 129 bytes.
+std::vector<std::uint8_t> PollFor(TSerial& port, std::size_t n, bool* overLong) {
+    std::vector<std::uint8_t> got;
+    QDeadlineTimer deadline(kDeadlineMs);
+    while (got.size() < n && !deadline.hasExpired()) {
+        const int k = port.ReadComPort();
+        if (k > 129) {
+            *overLong = true;
+        }
+        got.insert(got.end(), port.RxBuffer, port.RxBuffer + k);
+        if (k == 0) {
+            std::this_thread::yield();
+        }
+    }
+    return got;
+}
+
+// One program run against a pseudo-terminal: real time for the device, virtual time for
+// the driver's clock, so when a burst has left the line can be checked exactly.
+struct Rig {
+    explicit Rig(const Pty& pty) { qputenv("VORLIX_COM1", pty.slave.toLocal8Bit()); }
+    ~Rig() { qunsetenv("VORLIX_COM1"); }
+
+    platform::VirtualScheduler clock;
+    QtCommDriver driver{clock};
+    platform::RecordingDialogs dialogs{QStringLiteral("RadLoad")};
+    TSerial port{driver, dialogs};
+};
+
+}  // namespace
+
+class TestQtCommDriver : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void portNamesMapToDevices() {
+        qunsetenv("VORLIX_COM3");
+        QCOMPARE(DeviceForPort("COM1").isEmpty(), false);
+        QCOMPARE(DeviceForPort("COM3"), QStringLiteral("/dev/ttyS2"));
+        qputenv("VORLIX_COM3", "/dev/ttyUSB0");
+        QCOMPARE(DeviceForPort("COM3"), QStringLiteral("/dev/ttyUSB0"));
+        qunsetenv("VORLIX_COM3");
+        QCOMPARE(DeviceForPort("COM4"), QStringLiteral("/dev/ttyS3"));
+        QVERIFY(DeviceForPort("com1").isEmpty());
+        QVERIFY(DeviceForPort("COM5").isEmpty());
+    }
+
+    void bytesBothWaysWithoutEventLoop() {
+        Pty pty;
+        if (!pty.ok()) {
+            QSKIP("no pseudo-terminal available");
+        }
+        Rig r(pty);
+        r.port.InitCommPort(QStringLiteral("COM1"), 512, 700);
+        QCOMPARE(r.port.StatusText(), QStringLiteral("OK"));
+        QVERIFY(r.dialogs.texts().isEmpty());
+
+        // A pseudo-terminal has no modem lines: the driver refuses, the port object ignores
+        // it, and nothing of it stays behind to disturb reads and writes.
+        QVERIFY(r.driver.EscapeCommFunction(r.port.CommId, SETDTR) < 0);
+        r.port.SetLineRTS();
+        r.port.ClearLineDTR();
+        r.port.SetLineDTR();
+        r.port.ClearLineRTS();
+        r.port.FlushComBuffers();
+
+        // Nothing waiting: the poll returns 0 at once with the marker in place.
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(r.port.ReadComPort(), 0);
+        QCOMPARE(r.port.RxBuffer[0], TSerial::NoDataMarker);
+        QVERIFY2(t.elapsed() < kDeadlineMs, "an empty poll waited");
+
+        // Radio to program: bytes are seen by polls alone, never by the event loop; 200 of
+        // them come in polls of at most 129.
+        bool overLong = false;
+        pty.send(Pattern(200));
+        QCOMPARE(PollFor(r.port, 200, &overLong), Pattern(200));
+        QVERIFY(!overLong);
+        QCOMPARE(r.port.ReadComPort(), 0);
+
+        // Program to radio: a send reaches the device at once, with nothing else run after it.
+        r.port.SendChar(0x41);
+        QCOMPARE(pty.receive(1, [] {}), std::vector<std::uint8_t>{0x41});
+        // A burst larger than the transmit queue asked for goes out whole and in order,
+        // also without the event loop.
+        const std::vector<std::uint8_t> burst = Pattern(771);
+        for (const std::uint8_t b : burst) {
+            r.port.SendChar(b);
+        }
+        QCOMPARE(r.port.StatusText(), QStringLiteral("OK"));
+        QCOMPARE(pty.receive(burst.size(), [&] { r.port.ReadComPort(); }), burst);
+        QVERIFY(r.dialogs.texts().isEmpty());
+
+        r.port.CloseCommPort();
+        QCOMPARE(r.port.StatusText(), QStringLiteral("Close OK"));
+    }
+
+    // A burst of n bytes queued at t has left the line at max(t, end of the one before) +
+    // n byte times; discarding the transmit queue ends it.
+    void transmitDoneAtFollowsTheLine() {
+        Pty pty;
+        if (!pty.ok()) {
+            QSKIP("no pseudo-terminal available");
+        }
+        Rig r(pty);
+        r.clock.advance(5);
+        r.port.InitCommPort(QStringLiteral("COM1"), 512, 700);
+        const int id = r.port.CommId;
+        QVERIFY(!r.port.TransmitPending());
+
+        const std::uint8_t bytes[10] = {};
+        QCOMPARE(r.driver.WriteComm(id, bytes, 4), 4);
+        QCOMPARE(r.driver.TransmitDoneAt(id), Ms(5) + 4 * kByteTimeNs);
+        r.clock.advanceNs(2 * kByteTimeNs);
+        QCOMPARE(r.driver.WriteComm(id, bytes, 3), 3);  // queued behind the first
+        QCOMPARE(r.driver.TransmitDoneAt(id), Ms(5) + 7 * kByteTimeNs);
+        r.clock.advanceNs(5 * kByteTimeNs - 1);
+        QVERIFY(r.port.TransmitPending());
+        r.clock.advanceNs(1);
+        QVERIFY(!r.port.TransmitPending());
+
+        r.clock.advance(100);  // an idle line: the next burst starts now
+        r.port.SendChar(0x41);
+        QCOMPARE(r.driver.TransmitDoneAt(id), r.clock.now() + kByteTimeNs);
+        QVERIFY(r.port.TransmitPending());
+        r.port.FlushComBuffers();
+        QCOMPARE(r.driver.TransmitDoneAt(id), r.clock.now());
+        QVERIFY(!r.port.TransmitPending());
+        r.port.CloseCommPort();
+    }
+
+    void openFailures() {
+        Pty pty;
+        if (!pty.ok()) {
+            QSKIP("no pseudo-terminal available");
+        }
+        Rig r(pty);
+        qputenv("VORLIX_COM2", "/nonexistent/ttyVORLIX");
+        r.port.InitCommPort(QStringLiteral("COM2"), 512, 700);
+        qunsetenv("VORLIX_COM2");
+        QCOMPARE(r.dialogs.texts(), QStringList({"Invalid or unsupported device"}));
+        QVERIFY(r.port.OpenError);
+
+        // The device is held by this program; a second one is refused.
+        r.dialogs.clear();
+        r.port.InitCommPort(QStringLiteral("COM1"), 512, 700);
+        QVERIFY(!r.port.OpenError);
+        platform::VirtualScheduler otherClock;
+        QtCommDriver other(otherClock);
+        QCOMPARE(other.OpenComm("COM1", 512, 700), int(IE_OPEN));
+        QCOMPARE(r.driver.OpenComm("COM1", 512, 700), int(IE_OPEN));
+        r.port.CloseCommPort();
+        const int id = other.OpenComm("COM1", 512, 700);
+        QVERIFY(id >= 0);
+        QCOMPARE(other.CloseComm(id), 0);
+    }
+
+    void permissionDeniedNamesDeviceAndFix() {
+        if (::geteuid() == 0) {
+            QSKIP("permissions do not bind the superuser");
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ttyLOCKED"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
+        qputenv("VORLIX_COM4", path.toLocal8Bit());
+        platform::VirtualScheduler clock;
+        QtCommDriver driver(clock);
+        platform::RecordingDialogs dialogs;
+        TSerial port(driver, dialogs);
+        port.InitCommPort(QStringLiteral("COM4"), 512, 700);
+        qunsetenv("VORLIX_COM4");
+        QVERIFY(port.OpenError);
+        QCOMPARE(port.StatusText(), QStringLiteral("Error1"));
+        QCOMPARE(dialogs.texts().size(), 1);
+        const QString text = dialogs.texts().front();
+        QVERIFY2(text.contains(path) && text.contains(QStringLiteral("group")), qPrintable(text));
+    }
+
+    // A cable pulled out: one "Receive Error!", then polls that find nothing, and a close
+    // that frees the port.
+    void vanishedDeviceReportsOnce() {
+        Pty pty;
+        if (!pty.ok()) {
+            QSKIP("no pseudo-terminal available");
+        }
+        Rig r(pty);
+        r.port.InitCommPort(QStringLiteral("COM1"), 512, 700);
+        QCOMPARE(r.port.StatusText(), QStringLiteral("OK"));
+        pty.closeMaster();
+
+        QDeadlineTimer deadline(kDeadlineMs);
+        while (r.dialogs.texts().isEmpty() && !deadline.hasExpired()) {
+            r.port.ReadComPort();
+        }
+        QCOMPARE(r.dialogs.texts(), QStringList({"Receive Error!"}));
+        // The event loop's own view of the dead device must not bring more.
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 20; ++i) {
+            QCOMPARE(r.port.ReadComPort(), 0);
+            QCOMPARE(r.port.RxBuffer[0], TSerial::NoDataMarker);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(r.dialogs.texts().size(), 1);
+        r.port.SendChar(0x41);
+        QCOMPARE(r.port.StatusText(), QStringLiteral("Error4"));
+        r.port.SetLineDTR();
+        r.port.SetLineRTS();
+        r.port.CloseCommPort();
+        QCOMPARE(r.port.StatusText(), QStringLiteral("Close OK"));
+        QVERIFY(!r.port.IsOpen());
+        QCOMPARE(r.dialogs.texts().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestQtCommDriver)
+#include "test_qtcommdriver.moc"
