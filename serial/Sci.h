@@ -55,6 +55,10 @@ public:
     // made then cannot have been answered yet.
     bool TransmitPending() const;
 
+    // Whether this object holds a port open. While it holds none (before the first open,
+    // after a failed open, once closed) no operation reaches the driver: a send leaves
+    // "Error4", a close "Error5" (both record IE_NOPEN in CommResult), polls and the display
+    // read find nothing, and the line and discard calls do nothing.
     bool IsOpen() const { return m_open; }
     QString StatusText() const;
     Variant variant() const { return m_variant; }
