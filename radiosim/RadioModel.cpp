@@ -215,6 +215,7 @@ void RadioModel::SetRts(bool set, TimeNs at) {
 void RadioModel::powerUp(TimeNs at) {
     m_state = RadioState::Normal;
     m_poweredAt = at;
+    m_busyUntil = 0;
     m_expected = 0;
     m_frame.clear();
     m_page = -1;
@@ -301,18 +302,10 @@ void RadioModel::Receive(std::uint8_t b, TimeNs at) {
                     m_state = RadioState::Hung;
                     return;
                 }
-                m_state = RadioState::BootStarting;
+                startSession();
                 m_busyUntil = at + m_bootStartDelay;
                 answer(kAck, m_busyUntil);
             }
-            return;
-        case RadioState::BootStarting:
-            if (at < m_busyUntil) {
-                outOfPlace(b, at, "its boot code to start");
-                return;
-            }
-            startSession();
-            ready(b, at);
             return;
         case RadioState::Ready:
             ready(b, at);
@@ -322,14 +315,6 @@ void RadioModel::Receive(std::uint8_t b, TimeNs at) {
             if (m_frame.size() == kPageSize + 1) {
                 pageData(at);
             }
-            return;
-        case RadioState::Programming:
-            if (at < m_busyUntil) {
-                outOfPlace(b, at, "the end of programming a page");
-                return;
-            }
-            m_state = RadioState::Ready;
-            ready(b, at);
             return;
     }
 }
@@ -411,6 +396,10 @@ void RadioModel::startSession() {
 
 // The boot code runs: a page header is 0xAA, page high byte, page low byte.
 void RadioModel::ready(std::uint8_t b, TimeNs at) {
+    if (at < m_busyUntil) {
+        outOfPlace(b, at, "its boot code to start or a page to be programmed");
+        return;
+    }
     if (m_frame.empty()) {
         if (b == kAck) {
             m_frame.push_back(b);
@@ -490,13 +479,12 @@ void RadioModel::pageData(TimeNs at) {
     std::copy(data.begin(), data.end(), m_flash.begin() + page * kPageSize);
     m_sessionPages.push_back(page);
     m_pagesWritten.push_back(page);
-    m_state = RadioState::Programming;
     m_busyUntil = ackAt;
     answer(kAck, ackAt);
     if (hasFault(Fault::CablePulled) && faultArg(Fault::CablePulled) == page) {
         m_state = RadioState::Gone;
         if (m_vanish) {
-            m_vanish(m_lastSent);
+            m_vanish(m_lastSent + kCablePullDelay);
         }
     }
 }

@@ -28,7 +28,7 @@ enum class Fault {
     NoHeaderAck,       // page N's header is never answered (the radio forgets it)
     NoDataAck,         // page N's data is never answered and not stored
     LateAnswers,       // every answer goes out T ms later than it would
-    CablePulled,       // after page N's acknowledge has left, the far end vanishes for good
+    CablePulled,       // 20 ms after page N's acknowledge, the far end vanishes for good
 };
 
 // Command-line spelling of a fault ("bb-once-header") and back.
@@ -46,10 +46,8 @@ enum class RadioState {
     Handshaken,    // answered the sync, waits for 0x02 0x00 0x00 0x03
     BootExpected,  // waits for the 0xFF that opens the boot code
     BootLoading,   // takes the 770 boot bytes
-    BootStarting,  // boot code received, not yet running
-    Ready,         // boot code runs: waits for a page header
+    Ready,         // boot code runs (or is starting): waits for a page header
     PageData,      // header acknowledged: takes 128 data bytes and the checksum
-    Programming,   // writing a page into flash
     Hung,          // the boot code never started (Fault::NoReadyAfterBoot)
     Gone,          // the cable was pulled (Fault::CablePulled)
 };
@@ -96,6 +94,9 @@ public:
     static constexpr int kFlashSize = kPageSize * kPageCount;
     static constexpr int kBootCodeSize = 770;
     static constexpr int kDisplayLineLength = 28;
+    // How long after page N's acknowledge the cable comes out (Fault::CablePulled): long
+    // enough for a PC polling every 10 ms to have seen the acknowledge on its own.
+    static constexpr platform::TimeNs kCablePullDelay = platform::Ms(20);
 
     static constexpr std::uint8_t kWakeUp = 0x41;
     static constexpr std::uint8_t kAwake = 0x55;
@@ -105,8 +106,7 @@ public:
     static constexpr std::uint8_t kBadPage = 0xCC;
 
     using Sender = std::function<void(std::uint8_t byte, platform::TimeNs sendAt)>;
-    // Told once, when the far end vanishes (Fault::CablePulled), with the time its last
-    // byte was handed to its transmitter.
+    // Told once, when the far end is doomed (Fault::CablePulled), with the time it vanishes.
     using VanishHandler = std::function<void(platform::TimeNs at)>;
 
     RadioModel();
@@ -195,7 +195,7 @@ private:
     bool m_dtr = false;
     bool m_rts = false;
     platform::TimeNs m_poweredAt;
-    platform::TimeNs m_busyUntil = 0;  // boot start or page programming ends
+    platform::TimeNs m_busyUntil = 0;  // the boot code starts or a page is programmed
     platform::TimeNs m_lastSent = 0;   // for Fault::CablePulled: when the last byte went out
 
     int m_expected = 0;                 // position within the sync, the ack block or a frame

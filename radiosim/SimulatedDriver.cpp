@@ -50,19 +50,31 @@ void SimulatedDriver::catchUp() {
             raise(kCablePulledErrorWord);
         }
     }
+    scheduleDelivery();
 }
 
-// One callback at a time, for the next byte to finish, so the radio hears each byte at its
-// time even when the program makes no driver call meanwhile.
+// One callback at a time, for the next byte to finish in either direction, so the radio
+// hears each byte at its time and the receive queue fills at its time even when the program
+// makes no driver call meanwhile.
 void SimulatedDriver::scheduleDelivery() {
-    if (m_delivery != 0 || m_tx.empty()) {
+    TimeNs next = -1;
+    if (!m_tx.empty()) {
+        next = m_tx.front().end;
+    }
+    if (!m_rxLine.empty() && (next < 0 || m_rxLine.front().arrival < next)) {
+        next = m_rxLine.front().arrival;
+    }
+    if (!m_vanished && m_vanishAt >= 0 && (next < 0 || m_vanishAt < next)) {
+        next = m_vanishAt;
+    }
+    if (next < 0 || (m_delivery != 0 && m_deliveryAt <= next)) {
         return;
     }
-    const TimeNs delay = std::max<TimeNs>(0, m_tx.front().end - m_scheduler.now());
-    m_delivery = m_scheduler.schedule(delay, [this] {
+    m_scheduler.cancel(m_delivery);
+    m_deliveryAt = next;
+    m_delivery = m_scheduler.schedule(std::max<TimeNs>(0, next - m_scheduler.now()), [this] {
         m_delivery = 0;
         catchUp();
-        scheduleDelivery();
     });
 }
 
@@ -70,11 +82,13 @@ void SimulatedDriver::radioSends(std::uint8_t b, TimeNs sendAt) {
     const TimeNs start = std::max(sendAt, m_rxLineFree);
     m_rxLineFree = start + kByteTimeNs;
     m_rxLine.push_back({b, start, m_rxLineFree});
+    scheduleDelivery();
 }
 
 void SimulatedDriver::radioVanishes(TimeNs at) {
-    // The acknowledge it sent last still crosses the line before the far end is gone.
-    m_vanishAt = std::max(at + kByteTimeNs, m_rxLineFree);
+    // What it sent before still crosses the line before the far end is gone.
+    m_vanishAt = std::max(at, m_rxLineFree);
+    scheduleDelivery();
 }
 
 void SimulatedDriver::raise(std::uint16_t word) {

@@ -135,6 +135,7 @@ private:
     platform::Scheduler& m_scheduler;
     RadioModel& m_radio;
     platform::Scheduler::Handle m_delivery = 0;
+    platform::TimeNs m_deliveryAt = 0;
 
     int m_openId = 0;
     int m_lastId = 0;

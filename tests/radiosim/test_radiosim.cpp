@@ -1,0 +1,560 @@
+#include <QtTest>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LineBench.h"
+
+using namespace radiosim;
+using platform::Ms;
+using platform::TimeNs;
+using serial::kByteTimeNs;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+constexpr TimeNs B = kByteTimeNs;
+
+QString Hex(const Bytes& bytes) {
+    QStringList parts;
+    for (auto b : bytes) {
+        parts << QString::asprintf("%02X", b);
+    }
+    return parts.join(' ');
+}
+
+Bytes BootCode() {
+    Bytes code;
+    for (int i = 0; i < RadioModel::kBootCodeSize; ++i) {
+        code.push_back(static_cast<std::uint8_t>(i * 7 + 3));
+    }
+    return code;
+}
+
+Bytes Cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Wakes the loader, shakes hands and sends the boot code, as a careful PC would.
+void Boot(LineBench& b) {
+    b.send({0x41});
+    b.afterSent(100);
+    QCOMPARE(Hex(b.read()), QString("55"));
+    b.send(Sync());
+    b.afterSent(100);
+    QCOMPARE(Hex(b.read()), QString("02 06 FA 03"));
+    b.send({0x02, 0x00, 0x00, 0x03});
+    b.afterSent(10);
+    b.send(Cat({0xFF}, BootCode()));
+    b.afterSent(100);
+    QCOMPARE(Hex(b.read()), QString("AA"));
+}
+
+// Header, acknowledge, data and checksum, acknowledge; the answers to each as hex.
+QString WritePage(LineBench& b, int page, const Bytes& frame) {
+    b.send({0xAA, static_cast<std::uint8_t>(page >> 8), static_cast<std::uint8_t>(page & 0xFF)});
+    b.afterSent(50);
+    const QString header = Hex(b.read());
+    b.send(frame);
+    b.afterSent(100);
+    return header + " / " + Hex(b.read());
+}
+
+Bytes FlashPage(const RadioModel& radio, int page) {
+    const auto* first = radio.flash().data() + page * RadioModel::kPageSize;
+    return Bytes(first, first + RadioModel::kPageSize);
+}
+
+// The PC's side of a whole run written out step by step: each step sends, waits a fixed
+// window and notes what came back ("-" for nothing, "!" when a read reported an error). Like
+// a careful programmer it goes on only while the radio answers as it should.
+QString Script(LineBench& b) {
+    QStringList log;
+    auto step = [&](const QString& name, const Bytes& bytes, int windowMs) {
+        b.send(bytes);
+        b.afterSent(windowMs);
+        const Bytes got = b.read();
+        QString entry = name + ":";
+        if (!b.errors.empty()) {
+            entry += "!";
+            b.errors.clear();
+        }
+        log << entry + (got.empty() ? QString("-") : Hex(got));
+        return got;
+    };
+    auto lastIsAck = [](const Bytes& got) { return !got.empty() && got.back() == 0xAA; };
+
+    const Bytes wake = step("wake", {0x41}, 100);
+    if (wake != Bytes{0xAA}) {
+        if (wake != Bytes{0x55}) {
+            return log.join(' ');
+        }
+        if (step("sync", Sync(), 100) != Bytes{0x02, 0x06, 0xFA, 0x03}) {
+            return log.join(' ');
+        }
+        b.send({0x02, 0x00, 0x00, 0x03});
+        b.afterSent(10);
+        if (!lastIsAck(step("ready", Cat({0xFF}, BootCode()), 100))) {
+            return log.join(' ');
+        }
+    }
+    for (std::uint8_t page = 0; page < 3; ++page) {
+        const QString n = QString::number(page);
+        if (!lastIsAck(step("h" + n, {0xAA, 0x00, page}, 50)) ||
+            !lastIsAck(step("d" + n, PageFrame(Pattern(page)), 100))) {
+            break;
+        }
+    }
+    return log.join(' ');
+}
+
+}  // namespace
+
+class TestRadioSim : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Each byte takes its line time both ways; the radio answers after its own delays.
+    void answersAndTheirTiming() {
+        LineBench b;
+        b.send({0x41});
+        QCOMPARE(b.driver.TransmitDoneAt(b.id), B);
+        const TimeNs wakeReply = B + Ms(1) + B;
+        b.clock.advanceNs(wakeReply - 1);
+        QCOMPARE(b.driver.receiveQueued(), 0);
+        b.clock.advanceNs(1);
+        QCOMPARE(b.driver.receiveQueued(), 1);
+        QCOMPARE(b.radio.transcript().front().at, B);
+
+        b.clock.advance(100);
+        b.read();
+        const TimeNs syncAt = b.clock.now();
+        b.send(Sync());
+        b.clock.advance(100);
+        QCOMPARE(Hex(b.read()), QString("02 06 FA 03"));
+        const auto& got = b.driver.receivedFromRadio();
+        QCOMPARE(got.size(), std::size_t(5));
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(got[1 + i].at, syncAt + 17 * B + Ms(1) + (i + 1) * B);
+        }
+
+        b.send({0x02, 0x00, 0x00, 0x03});
+        b.afterSent(10);
+        const TimeNs bootAt = b.clock.now();
+        b.send(Cat({0xFF}, BootCode()));
+        QCOMPARE(b.driver.TransmitDoneAt(b.id), bootAt + 771 * B);
+        b.clock.advance(1000);
+        QCOMPARE(got.back().at, bootAt + 771 * B + Ms(30) + B);
+        b.read();
+
+        const TimeNs headerAt = b.clock.now();
+        b.send({0xAA, 0x01, 0x2C});
+        b.clock.advance(50);
+        QCOMPARE(got.back().at, headerAt + 3 * B + Ms(2) + B);
+        b.read();
+        const TimeNs dataAt = b.clock.now();
+        b.send(PageFrame(Pattern(1)));
+        b.clock.advance(200);
+        QCOMPARE(got.back().at, dataAt + 129 * B + Ms(15) + B);
+        QCOMPARE(Hex(b.read()), QString("AA"));
+    }
+
+    // The transmit queue asked for is smaller than the burst; no byte of it is lost.
+    void fullBoot() {
+        LineBench b(512, 8);
+        Boot(b);
+        QCOMPARE(b.radio.state(), RadioState::Ready);
+        QCOMPARE(b.radio.bootCode(), BootCode());
+        QVERIFY(b.radio.violations().empty());
+    }
+
+    void pageStoredAndAcknowledged() {
+        LineBench b;
+        Boot(b);
+        QCOMPARE(WritePage(b, 300, PageFrame(Pattern(4))), QString("AA / AA"));
+        QCOMPARE(FlashPage(b.radio, 300), Pattern(4));
+        QCOMPARE(b.radio.pagesWritten(), std::vector<int>{300});
+        for (int page = 0; page < RadioModel::kPageCount; ++page) {
+            QCOMPARE(b.radio.pageErased(page), page != 300);
+        }
+
+        // A second run after a power cycle leaves the page it does not write as it was.
+        b.driver.EscapeCommFunction(b.id, serial::SETDTR);
+        b.driver.EscapeCommFunction(b.id, serial::CLRDTR);
+        b.clock.advance(200);
+        Boot(b);
+        QCOMPARE(WritePage(b, 1, PageFrame(Pattern(5))), QString("AA / AA"));
+        QCOMPARE(FlashPage(b.radio, 300), Pattern(4));
+        QCOMPARE(b.radio.pagesWritten(), (std::vector<int>{300, 1}));
+        QVERIFY(b.radio.violations().empty());
+    }
+
+    void badChecksumAnsweredBbAndNotStored() {
+        LineBench b;
+        Boot(b);
+        Bytes bad = PageFrame(Pattern(2));
+        bad.back() ^= 0x01;
+        QCOMPARE(WritePage(b, 7, bad), QString("AA / BB"));
+        QVERIFY(b.radio.pageErased(7));
+        QVERIFY(b.radio.pagesWritten().empty());
+        // The radio takes a fresh header for the same page afterwards.
+        QCOMPARE(WritePage(b, 7, PageFrame(Pattern(2))), QString("AA / AA"));
+        QCOMPARE(FlashPage(b.radio, 7), Pattern(2));
+        QVERIFY(b.radio.violations().empty());
+    }
+
+    void protocolViolationsFlagged() {
+        LineBench b;
+        Boot(b);
+        QCOMPARE(WritePage(b, 5, PageFrame(Pattern(1))), QString("AA / AA"));
+        QCOMPARE(WritePage(b, 5, PageFrame(Pattern(2))), QString("AA / AA"));
+        QVERIFY(b.radio.hasViolation(Violation::Kind::PageWrittenTwice));
+        QVERIFY(!b.radio.hasViolation(Violation::Kind::PageOutOfOrder));
+        QCOMPARE(WritePage(b, 3, PageFrame(Pattern(3))), QString("AA / AA"));
+        QVERIFY(b.radio.hasViolation(Violation::Kind::PageOutOfOrder));
+
+        b.send({0xAA, 0x02, 0x00});
+        b.afterSent(50);
+        QCOMPARE(Hex(b.read()), QString("CC"));
+        QVERIFY(b.radio.hasViolation(Violation::Kind::PageBeyondLast));
+        QVERIFY(!b.radio.hasViolation(Violation::Kind::ByteOutOfPlace));
+        b.send({0x13});
+        b.afterSent(50);
+        QVERIFY(b.read().empty());
+        QVERIFY(b.radio.hasViolation(Violation::Kind::ByteOutOfPlace));
+        QCOMPARE(b.radio.violations().size(), std::size_t(4));
+        QCOMPARE(b.radio.pagesWritten(), (std::vector<int>{5, 5, 3}));
+    }
+
+    void dtrSetSilencesTheRadio() {
+        LineBench b;
+        Boot(b);
+        b.driver.EscapeCommFunction(b.id, serial::SETDTR);
+        QCOMPARE(b.radio.state(), RadioState::Off);
+        const auto heard = b.radio.transcript().size();
+        b.send({0x41});
+        b.afterSent(100);
+        QVERIFY(b.read().empty());
+        QCOMPARE(b.radio.transcript().size(), heard);
+
+        // Just switched on it is still deaf; then its loader has forgotten the boot code.
+        b.driver.EscapeCommFunction(b.id, serial::CLRDTR);
+        b.send({0x41});
+        b.afterSent(100);
+        QVERIFY(b.read().empty());
+        b.send({0x41});
+        b.afterSent(100);
+        QCOMPARE(Hex(b.read()), QString("55"));
+    }
+
+    // Switching the radio off cuts its reply: only bytes already started reach the port.
+    void dtrSetCutsAReply() {
+        LineBench b;
+        b.send({'D'});
+        b.clock.advanceNs(B + Ms(5) + 10 * B + B / 2);
+        b.driver.EscapeCommFunction(b.id, serial::SETDTR);
+        b.clock.advance(100);
+        QCOMPARE(b.read().size(), std::size_t(11));
+    }
+
+    void faultSwitches_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("arg");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<std::vector<int>>("pages");
+        const QString boot = "wake:55 sync:02 06 FA 03 ready:AA ";
+        const QString page0 = "h0:AA d0:AA ";
+        const std::vector<int> all{0, 1, 2};
+        QTest::newRow("none") << "" << 0 << boot + page0 + "h1:AA d1:AA h2:AA d2:AA" << all;
+        QTest::newRow("silent") << "silent" << 0 << "wake:-" << std::vector<int>{};
+        QTest::newRow("already in loader")
+            << "already-in-loader" << 0 << "wake:AA " + page0 + "h1:AA d1:AA h2:AA d2:AA" << all;
+        QTest::newRow("wrong wake reply")
+            << "wrong-wake-reply" << 0 << "wake:5A" << std::vector<int>{};
+        QTest::newRow("wrong handshake")
+            << "wrong-handshake" << 0 << "wake:55 sync:02 15 FA 03" << std::vector<int>{};
+        QTest::newRow("no ready") << "no-ready" << 0 << "wake:55 sync:02 06 FA 03 ready:-"
+                                  << std::vector<int>{};
+        QTest::newRow("bb once on header")
+            << "bb-once-header" << 1 << boot + page0 + "h1:BB AA d1:AA h2:AA d2:AA" << all;
+        QTest::newRow("bb once on data")
+            << "bb-once-data" << 1 << boot + page0 + "h1:AA d1:BB AA h2:AA d2:AA" << all;
+        QTest::newRow("cc once on header")
+            << "cc-once-header" << 1 << boot + page0 + "h1:CC AA d1:AA h2:AA d2:AA" << all;
+        QTest::newRow("cc once on data")
+            << "cc-once-data" << 1 << boot + page0 + "h1:AA d1:CC AA h2:AA d2:AA" << all;
+        QTest::newRow("no header ack")
+            << "no-header-ack" << 1 << boot + page0 + "h1:-" << std::vector<int>{0};
+        QTest::newRow("no data ack")
+            << "no-data-ack" << 1 << boot + page0 + "h1:AA d1:-" << std::vector<int>{0};
+        // 50 ms late misses the 50 ms window after the first header.
+        QTest::newRow("late") << "late" << 50 << boot + "h0:-" << std::vector<int>{};
+        QTest::newRow("cable pulled")
+            << "cable-pulled" << 1 << boot + page0 + "h1:AA d1:!AA h2:-" << std::vector<int>{0, 1};
+    }
+
+    void faultSwitches() {
+        QFETCH(QString, fault);
+        QFETCH(int, arg);
+        QFETCH(QString, log);
+        QFETCH(std::vector<int>, pages);
+        LineBench b;
+        if (!fault.isEmpty()) {
+            const auto f = FaultFromName(fault.toStdString());
+            QVERIFY(f);
+            b.radio.setFault(*f, arg);
+        }
+        QCOMPARE(Script(b), log);
+        QCOMPARE(b.radio.pagesWritten(), pages);
+        for (int page : pages) {
+            QCOMPARE(FlashPage(b.radio, page), Pattern(page));
+        }
+        QVERIFY(b.radio.pageErased(pages.empty() ? 0 : pages.back() + 1));
+        QVERIFY(b.radio.violations().empty());
+        // Whatever happened, an error is reported once and no more.
+        b.clock.advance(100);
+        b.read();
+        QVERIFY(b.errors.empty());
+    }
+
+    // A PC polling every 10 ms sees the last acknowledge on its own, then one error, then
+    // nothing, whatever it does.
+    void cablePulledReportsOnceThenSilence() {
+        LineBench b;
+        b.radio.setFault(Fault::CablePulled, 0);
+        Boot(b);
+        b.send({0xAA, 0x00, 0x00});
+        b.afterSent(50);
+        QCOMPARE(Hex(b.read()), QString("AA"));
+        b.send(PageFrame(Pattern(0)));
+        Bytes got;
+        for (int poll = 0; poll < 20 && got.empty(); ++poll) {
+            b.clock.advance(10);
+            got = b.read();
+        }
+        QCOMPARE(Hex(got), QString("AA"));
+        QVERIFY(b.errors.empty());
+        QVERIFY(b.radio.gone());
+        b.send({0xAA, 0x00, 0x01});
+        b.afterSent(50);
+        QVERIFY(b.read().empty());
+        QCOMPARE(b.errors, std::vector<std::uint16_t>{SimulatedDriver::kCablePulledErrorWord});
+        // Power switching cannot bring back a radio that is no longer there.
+        b.driver.EscapeCommFunction(b.id, serial::SETDTR);
+        b.driver.EscapeCommFunction(b.id, serial::CLRDTR);
+        b.clock.advance(200);
+        b.send({0x41});
+        b.afterSent(100);
+        QVERIFY(b.read().empty());
+        QCOMPARE(b.errors.size(), std::size_t(1));
+        QCOMPARE(b.radio.pagesWritten(), std::vector<int>{0});
+    }
+
+    // A late radio sends every answer exactly T later than a punctual one.
+    void lateAnswersShiftEveryAnswer() {
+        LineBench punctual;
+        LineBench late;
+        late.radio.setFault(Fault::LateAnswers, 30);
+        QCOMPARE(Script(late), Script(punctual));
+        const auto& p = punctual.driver.receivedFromRadio();
+        const auto& l = late.driver.receivedFromRadio();
+        QCOMPARE(l.size(), p.size());
+        QCOMPARE(p.size(), std::size_t(12));
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            QCOMPARE(l[i].byte, p[i].byte);
+            QCOMPARE(l[i].at - p[i].at, Ms(30));
+        }
+    }
+
+    void faultNamesRoundTrip() {
+        for (Fault f : AllFaults()) {
+            QCOMPARE(FaultFromName(FaultName(f)), std::optional<Fault>(f));
+        }
+        QVERIFY(!FaultFromName("no-such-fault"));
+    }
+
+    void receiveQueueOverflow() {
+        LineBench b(16, 512);
+        b.send({'D'});
+        b.clock.advance(100);
+        std::uint8_t buf[129];
+        QCOMPARE(b.driver.ReadComm(b.id, buf, 129), -16);
+        QCOMPARE(b.driver.GetCommError(b.id), std::uint16_t(serial::CE_RXOVER));
+        QCOMPARE(std::string(buf, buf + 16), b.radio.displayText().substr(0, 16));
+        QCOMPARE(b.driver.ReadComm(b.id, buf, 129), 0);
+        QCOMPARE(b.driver.GetCommError(b.id), std::uint16_t(0));
+        QCOMPARE(b.driver.receivedFromRadio().size(), std::size_t(56));
+    }
+
+    void injectedErrorReportedByOneRead() {
+        LineBench b;
+        b.driver.injectCommError(serial::CE_RXPARITY);
+        std::uint8_t buf[129];
+        QVERIFY(b.driver.ReadComm(b.id, buf, 129) < 0);
+        QVERIFY(b.driver.ReadComm(b.id, buf, 129) == 0);
+        QCOMPARE(b.driver.GetCommError(b.id), std::uint16_t(serial::CE_RXPARITY));
+        QCOMPARE(b.driver.GetCommError(b.id), std::uint16_t(0));
+    }
+
+    // Discarding the transmit queue stops what has not started; the byte on the line goes
+    // out whole. Discarding the receive queue leaves bytes still on their way.
+    void flushes() {
+        LineBench b;
+        b.send(Bytes(10, '#'));
+        b.clock.advanceNs(2 * B + B / 2);
+        QCOMPARE(b.driver.FlushComm(b.id, serial::TransmitQueue), 0);
+        QCOMPARE(b.driver.TransmitDoneAt(b.id), 3 * B);
+        b.clock.advance(100);
+        QCOMPARE(b.driver.sentToRadio().size(), std::size_t(3));
+
+        b.send({'D'});
+        b.clock.advanceNs(B + Ms(5) + 20 * B);
+        QCOMPARE(b.driver.receiveQueued(), 20);
+        QCOMPARE(b.driver.FlushComm(b.id, serial::ReceiveQueue), 0);
+        b.clock.advance(100);
+        QCOMPARE(b.read().size(), std::size_t(36));
+    }
+
+    void openRules() {
+        platform::VirtualScheduler clock;
+        RadioModel radio;
+        SimulatedDriver driver(clock, radio);
+        for (const char* name : {"COM5", "com1", "", "COM1 "}) {
+            QCOMPARE(driver.OpenComm(name, 512, 512), int(serial::IE_BADID));
+        }
+        const int first = driver.OpenComm("COM2", 512, 512);
+        QVERIFY(first >= 0);
+        QCOMPARE(driver.OpenComm("COM1", 512, 512), int(serial::IE_OPEN));
+        QCOMPARE(driver.CloseComm(first), 0);
+        const int second = driver.OpenComm("COM1", 512, 512);
+        QVERIFY(second >= 0 && second != first);
+        const std::uint8_t b = 0x41;
+        QCOMPARE(driver.WriteComm(first, &b, 1), int(serial::IE_NOPEN));
+        QCOMPARE(driver.EscapeCommFunction(first, serial::SETDTR), int(serial::IE_NOPEN));
+        QVERIFY(!radio.dtrSet());
+        serial::Dcb dcb;
+        QCOMPARE(driver.BuildCommDCB("COM1:9600,n,8,1", dcb), 0);
+        QCOMPARE(driver.SetCommState(second, dcb), 0);
+        QCOMPARE(driver.appliedDcb().baudRate, 9600u);
+    }
+
+    // A failing call returns its code and changes nothing; a limited failure wears off.
+    void failingCalls() {
+        using Call = SimulatedDriver::Call;
+        const std::uint8_t wake = 0x41;
+        const std::vector<std::pair<Call, std::function<int(LineBench&)>>> cases = {
+            {Call::WriteComm, [&](LineBench& b) { return b.driver.WriteComm(b.id, &wake, 1); }},
+            {Call::EscapeCommFunction,
+             [](LineBench& b) { return b.driver.EscapeCommFunction(b.id, serial::SETDTR); }},
+            {Call::FlushReceive,
+             [](LineBench& b) { return b.driver.FlushComm(b.id, serial::ReceiveQueue); }},
+            {Call::FlushTransmit,
+             [](LineBench& b) { return b.driver.FlushComm(b.id, serial::TransmitQueue); }},
+            {Call::ReadComm,
+             [](LineBench& b) {
+                 std::uint8_t buf[129];
+                 return b.driver.ReadComm(b.id, buf, 129);
+             }},
+            {Call::CloseComm, [](LineBench& b) { return b.driver.CloseComm(b.id); }},
+            {Call::SetCommState,
+             [](LineBench& b) { return b.driver.SetCommState(b.id, serial::Dcb{}); }},
+            {Call::BuildCommDCB,
+             [](LineBench& b) {
+                 serial::Dcb dcb;
+                 return b.driver.BuildCommDCB("COM1:9600,n,8,1", dcb);
+             }},
+        };
+        auto snapshot = [](LineBench& b) {
+            return std::vector<TimeNs>{b.driver.transmitQueued(), b.driver.TransmitDoneAt(b.id),
+                                       b.driver.receiveQueued(),  b.driver.dtrSet(),
+                                       b.driver.rtsSet(),         b.driver.isOpen(),
+                                       b.driver.dcbApplied()};
+        };
+        for (const auto& [call, make] : cases) {
+            LineBench b;
+            b.send({'D'});
+            b.clock.advance(100);
+            b.send(Bytes(5, '#'));
+            const auto before = snapshot(b);
+            b.driver.failCall(call, -7, 1);
+            QCOMPARE(make(b), -7);
+            QCOMPARE(snapshot(b), before);
+            QVERIFY(make(b) >= 0);
+        }
+
+        LineBench b;
+        b.driver.CloseComm(b.id);
+        b.driver.failCall(SimulatedDriver::Call::OpenComm, serial::IE_HARDWARE);
+        QCOMPARE(b.driver.OpenComm("COM1", 512, 512), int(serial::IE_HARDWARE));
+        QCOMPARE(b.driver.OpenComm("COM1", 512, 512), int(serial::IE_HARDWARE));
+        QVERIFY(!b.driver.isOpen());
+        b.driver.clearFailures();
+        QVERIFY(b.driver.OpenComm("COM1", 512, 512) >= 0);
+    }
+
+    void keypadAndDisplay_data() {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("display");
+        const QString plain =
+            "VORLIX      CH 01  438.500  "
+            "PWR HI  SQL 3       KEY -   ";
+        QTest::newRow("refresh") << "D"
+                                 << "" << plain;
+        QTest::newRow("digit") << "1qD"
+                               << "1"
+                               << "VORLIX      CH 01  438.500  "
+                                  "PWR HI  SQL 3       KEY 1   ";
+        QTest::newRow("up") << "uqD"
+                            << "u"
+                            << "VORLIX      CH 02  438.525  "
+                               "PWR HI  SQL 3       KEY u   ";
+        QTest::newRow("down wraps") << "dqD"
+                                    << "d"
+                                    << "VORLIX      CH 16  438.875  "
+                                       "PWR HI  SQL 3       KEY d   ";
+        // A command cut short by the next one: only the one that was closed counts.
+        QTest::newRow("replaced") << "1q2qD"
+                                  << "2"
+                                  << "VORLIX      CH 01  438.500  "
+                                     "PWR HI  SQL 3       KEY 2   ";
+        QTest::newRow("no q") << "1D"
+                              << "" << plain;
+        QTest::newRow("two keys") << "uqDuqD"
+                                  << "uu"
+                                  << "VORLIX      CH 02  438.525  "
+                                     "PWR HI  SQL 3       KEY u   "
+                                     "VORLIX      CH 03  438.550  "
+                                     "PWR HI  SQL 3       KEY u   ";
+    }
+
+    void keypadAndDisplay() {
+        QFETCH(QString, sent);
+        QFETCH(QString, keys);
+        QFETCH(QString, display);
+        LineBench b;
+        const QByteArray text = sent.toLatin1();
+        b.send(Bytes(text.begin(), text.end()));
+        b.afterSent(300);
+        const Bytes got = b.read();
+        QCOMPARE(QString::fromLatin1(reinterpret_cast<const char*>(got.data()),
+                                     static_cast<int>(got.size())),
+                 display);
+        QCOMPARE(QString::fromStdString(b.radio.keys()), keys);
+        QCOMPARE(b.radio.state(), RadioState::Normal);
+    }
+
+    void displayTextSetByTest() {
+        LineBench b;
+        b.radio.setDisplayText("HELLO");
+        b.send({'5', 'q', 'D'});
+        b.afterSent(100);
+        QCOMPARE(Hex(b.read()), Hex({'H', 'E', 'L', 'L', 'O'}));
+        QCOMPARE(b.radio.keys(), std::string("5"));
+        b.radio.clearDisplayText();
+        QCOMPARE(b.radio.displayText().size(), std::size_t(56));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRadioSim)
+#include "test_radiosim.moc"
