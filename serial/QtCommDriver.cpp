@@ -113,13 +113,15 @@ int QtCommDriver::OpenComm(const std::string& name, std::uint16_t rxQueueSize,
 #ifdef Q_OS_UNIX
     const QByteArray path = QFile::encodeName(device);
     struct stat st {};
-    if (::stat(path.constData(), &st) != 0) {
-        if (errno != EACCES) {
-            return IE_BADID;
-        }
-    } else if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES) {
+    const bool found = ::stat(path.constData(), &st) == 0;
+    if (!found && errno != EACCES) {
+        return IE_BADID;
+    }
+    // QSerialPort names a refused device and a held one alike; only the first is the user's
+    // to mend, so it is told apart here.
+    if (!found || (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES)) {
         m_lastFailureCode = IE_ACCESS;
-        m_lastFailureText = AccessDeniedText(device, name, st.st_gid);
+        m_lastFailureText = AccessDeniedText(device, name, found ? st.st_gid : 0);
         return IE_ACCESS;
     }
 #endif
