@@ -8,6 +8,7 @@ namespace keypanel {
 
 QStringList WrapAtSpaces(const QString& text, int maxWidth,
                          const std::function<int(const QString&)>& width) {
+    const auto isSpace = [&text](int i) { return text.at(i) == QLatin1Char(' '); };
     QStringList rows;
     const int n = text.size();
     int pos = 0;
@@ -18,21 +19,25 @@ QStringList WrapAtSpaces(const QString& text, int maxWidth,
         while (end < n && width(text.mid(pos, end + 1 - pos)) <= maxWidth) {
             ++end;
         }
-        if (end < n && text.at(end) != QLatin1Char(' ')) {
-            // The row ends inside a word: break at the last space before it, if there is one.
+        if (end < n && !isSpace(end)) {
+            // The row ends inside a word: break at the last space before it, if any.
             const int space = text.lastIndexOf(QLatin1Char(' '), end - 1);
             if (space > pos) {
                 end = space;
             }
         }
-        rows << text.mid(pos, end - pos);
-        pos = end;
-        // A row that was broken starts the next one after the spaces at the break.
-        if (pos < n && text.at(pos) == QLatin1Char(' ')) {
-            while (pos < n && text.at(pos) == QLatin1Char(' ')) {
-                ++pos;
-            }
+        int last = end;
+        while (last > pos && isSpace(last - 1)) {
+            --last;
         }
+        rows << text.mid(pos, last - pos);
+        pos = end;
+        while (pos < n && isSpace(pos)) {
+            ++pos;
+        }
+    }
+    while (!rows.isEmpty() && rows.last().isEmpty()) {
+        rows.removeLast();
     }
     return rows;
 }

@@ -8,7 +8,7 @@
 namespace keypanel {
 
 // Breaks text into rows no wider than maxWidth, as the radio's display lines are drawn:
-// rows break at spaces, the spaces at a break are dropped, and a word wider than a whole
+// rows break at spaces, the spaces at a break are not drawn, and a word wider than a whole
 // row is broken where the row is full. Runs of spaces inside a row are kept, since the
 // radio lays out its display with them. width() measures a piece of text.
 QStringList WrapAtSpaces(const QString& text, int maxWidth,

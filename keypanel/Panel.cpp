@@ -143,7 +143,12 @@ void TForm1::BuildControls() {
     setWindowTitle(QStringLiteral("Vorlix"));
     // The client area of a 390 x 480 window with a sizing frame and a caption bar.
     resize(382, 453);
-    QFont systemFont(QStringLiteral("System"));
+    // Without the old "System" face a narrow sans face keeps the captions within their
+    // designed widths.
+    QFont systemFont;
+    systemFont.setFamilies({QStringLiteral("System"), QStringLiteral("Arial"),
+                            QStringLiteral("Liberation Sans"),
+                            QStringLiteral("DejaVu Sans Condensed")});
     systemFont.setStyleHint(QFont::SansSerif);
     systemFont.setPixelSize(14);
     setFont(systemFont);

@@ -1,0 +1,76 @@
+#pragma once
+
+// The panel on virtual time, its driver calls noted on the way to the simulated radio.
+#include <QApplication>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+#include "SpyDriver.h"
+#include "keypanel/Panel.h"
+#include "platform/Dialogs.h"
+#include "platform/VirtualScheduler.h"
+#include "radiosim/RadioModel.h"
+#include "radiosim/SimulatedDriver.h"
+
+namespace kptest {
+
+using keypanel::TForm1;
+using radiosim::SimulatedDriver;
+
+// A display line as the read-back hands it over: the characters read, then spaces to 51.
+inline QString Shown(const QString& text) {
+    return text.leftJustified(TForm1::kDisplayBufferSize, QLatin1Char(' '));
+}
+inline const QString kBlank = Shown(QString());
+
+struct Bench {
+    platform::VirtualScheduler clock;
+    platform::RecordingDialogs dialogs{QStringLiteral("Remote")};
+    radiosim::RadioModel radio;
+    SimulatedDriver sim{clock, radio};
+    SpyDriver line{sim};
+    platform::Platform platform{clock, dialogs};
+    std::unique_ptr<TForm1> panel;
+
+    Bench() { clock.setReporter(&dialogs); }
+
+    TForm1& start(const QStringList& args = {}) {
+        panel = std::make_unique<TForm1>(platform, line, args);
+        panel->show();
+        return *panel;
+    }
+    // Started, with the start-up's refresh and read-back over and forgotten; the clock at 1 s.
+    TForm1& started() {
+        start();
+        clock.advance(1000);
+        line.clear();
+        return *panel;
+    }
+
+    void click(int number) { QTest::mouseClick(panel->SpeedButton(number), Qt::LeftButton); }
+    void choose(QRadioButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    }
+
+    // When the read-backs read the port (each reads twice), in ms.
+    std::vector<double> readTimes() const {
+        std::vector<double> at;
+        for (const auto& c : sim.calls()) {
+            if (c.call == SimulatedDriver::Call::ReadComm) {
+                at.push_back(c.at / 1e6);
+            }
+        }
+        return at;
+    }
+    QString radioLine(int n) const {
+        return QString::fromLatin1(radio.displayText().substr(28 * n, 28).c_str());
+    }
+    QStringList escapes() const { return line.calls.filter(QStringLiteral("Escape")); }
+};
+
+using Times = std::vector<double>;
+
+}  // namespace kptest

@@ -1,0 +1,390 @@
+// The keypad panel on virtual time against the simulated radio: what goes out on the line and
+// when, what the two display lines show, and what the line controls switch.
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+#include "PanelBench.h"
+#include "SpyDriver.h"
+#include "keypanel/DisplayLine.h"
+#include "keypanel/Panel.h"
+#include "platform/Dialogs.h"
+#include "platform/VirtualScheduler.h"
+#include "radiosim/RadioModel.h"
+#include "radiosim/SimulatedDriver.h"
+
+using keypanel::TForm1;
+using platform::Ms;
+using radiosim::SimulatedDriver;
+
+using namespace kptest;
+
+class TestPanel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // --- Start-up ---------------------------------------------------------------------------
+
+    void startUpOpensThePortTheCommandLineNames_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("no argument") << QStringList() << "COM1";
+        QTest::newRow("COM2") << QStringList{"COM2"} << "COM2";
+        QTest::newRow("lower case com2") << QStringList{"com2"} << "COM1";
+        QTest::newRow("COM3") << QStringList{"COM3"} << "COM1";
+        QTest::newRow("COM2 and a comma") << QStringList{"COM2,"} << "COM1";
+        QTest::newRow("further arguments ignored") << QStringList{"COM2", "COM1"} << "COM2";
+        QTest::newRow("quotes are characters") << QStringList{"\"COM2\""} << "COM1";
+        QTest::newRow("split at a tab") << QStringList{"COM2\tCOM1"} << "COM2";
+        QTest::newRow("leading blanks") << QStringList{" \x01 COM2"} << "COM2";
+        QTest::newRow("an empty argument") << QStringList{"", "COM2"} << "COM2";
+    }
+    void startUpOpensThePortTheCommandLineNames() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, port);
+        Bench b;
+        TForm1& panel = b.start(args);
+        QCOMPARE(b.line.calls.value(0), QStringLiteral("Open %1 512 512").arg(port));
+        QCOMPARE(b.line.calls.value(1), QStringLiteral("BuildCommDCB %1:9600,n,8,1").arg(port));
+        QCOMPARE(panel.windowTitle(), QStringLiteral("Vorlix (%1)").arg(port));
+        QCOMPARE(panel.Label1->text(), port);
+        QVERIFY(!panel.Label1->isVisible());
+        QVERIFY(!panel.Label100->isVisible());
+        QVERIFY(b.dialogs.entries().empty());
+    }
+
+    void startUpRefreshesAtOnceAndReadsBack300msLater() {
+        Bench b;
+        TForm1& panel = b.start();
+        // Opened and set, the receive queue discarded, "D" out; no line switched.
+        QCOMPARE(b.line.calls, QStringList({"Open COM1 512 512", "BuildCommDCB COM1:9600,n,8,1",
+                                            "SetCommState", "Flush 1", "Write D"}));
+        QCOMPARE(b.line.sentTimes(), Times{0});
+        QCOMPARE(panel.Label100->text(), QStringLiteral("OK"));
+
+        b.clock.advance(299);
+        QCOMPARE(panel.Label2->text(), QStringLiteral("Label2"));
+        QCOMPARE(panel.Label3->text(), QStringLiteral("Label3"));
+        QVERIFY(!panel.Timer1.enabled());  // stopped on the tick at 100 ms
+        b.clock.advance(1);
+        QCOMPARE(b.readTimes(), Times({300, 300}));
+        QCOMPARE(panel.Label2->text(), Shown(b.radioLine(0)));
+        QCOMPARE(panel.Label3->text(), Shown(b.radioLine(1)));
+        QVERIFY(panel.Label2->text().startsWith(QStringLiteral("VORLIX")));
+
+        b.clock.advance(5000);
+        QCOMPARE(b.line.sentText(), QStringLiteral("D"));
+        QVERIFY(b.escapes().isEmpty());
+        QCOMPARE(b.radio.keys(), std::string());
+        QVERIFY(b.radio.violations().empty());
+    }
+
+    // --- Paced transmission -----------------------------------------------------------------
+
+    void keyCommandGoesOutOneCharacterPer100ms() {
+        Bench b;
+        TForm1& panel = b.started();
+        b.click(1);
+        QCOMPARE(b.line.calls, QStringList({"Flush 1", "Write 1"}));
+        b.clock.advance(299);
+        QCOMPARE(b.line.sentText(), QStringLiteral("1qD"));
+        QCOMPARE(b.line.sentTimes(), Times({1000, 1100, 1200}));
+        QVERIFY(panel.Timer1.enabled());
+        b.clock.advance(1);  // 1300: the tick that meets "@" stops the timer, sending nothing
+        QVERIFY(!panel.Timer1.enabled());
+        b.clock.advance(2000);
+        QCOMPARE(b.line.sentText(), QStringLiteral("1qD"));
+
+        QCOMPARE(b.radio.keys(), std::string("1"));
+        QCOMPARE(b.readTimes(), Times({300, 300, 1300, 1300}));
+        QCOMPARE(panel.Label3->text(), Shown(b.radioLine(1)));
+        QVERIFY(panel.Label3->text().contains(QStringLiteral("KEY 1")));
+    }
+
+    void newCommandReplacesTheRunningOneOnItsTimer() {
+        Bench b;
+        TForm1& panel = b.started();
+        b.click(1);
+        b.clock.advance(150);
+        b.click(2);
+        b.clock.advance(1000);
+        // The first command's "D" never goes out; the second's "q" follows on the running
+        // timer's tick at 1200, 50 ms after its first character.
+        QCOMPARE(b.line.sentText(), QStringLiteral("1q2qD"));
+        QCOMPARE(b.line.sentTimes(), Times({1000, 1100, 1150, 1200, 1300}));
+        QCOMPARE(b.radio.keys(), std::string("2"));
+        // The pending read-back keeps the first click's time; the second click discarded the
+        // reply it would have shown, so it shows nothing.
+        QCOMPARE(b.readTimes(), Times({300, 300, 1300, 1300}));
+        QCOMPARE(panel.Label2->text(), kBlank);
+        QCOMPARE(panel.Label3->text(), kBlank);
+    }
+
+    void everyClickDiscardsWhatIsWaiting() {
+        Bench b;
+        const std::string longReply(70, 'x');
+        b.radio.setDisplayText(longReply);
+        TForm1& panel = b.started();
+        // The start-up's read-back took 56 of the 70; the rest waits, and so does stray noise.
+        b.radio.Say({'N', 'O', 'I', 'S', 'E'}, b.clock.now());
+        b.clock.advance(50);
+        QCOMPARE(b.sim.receiveQueued(), 14 + 5);
+
+        b.radio.clearDisplayText();
+        b.click(5);
+        QCOMPARE(b.sim.receiveQueued(), 0);
+        b.clock.advance(300);
+        QCOMPARE(panel.Label2->text(), Shown(b.radioLine(0)));
+        QCOMPARE(panel.Label3->text(), Shown(b.radioLine(1)));
+    }
+
+    // --- Read-back --------------------------------------------------------------------------
+
+    void readBackShowsTheReply_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<QString>("line1");
+        QTest::addColumn<QString>("line2");
+        QTest::addColumn<int>("leftOver");
+
+        const QByteArray a28 = "VORLIX      CH 01  438.500  ";
+        const QByteArray b28 = "PWR HI  SQL 3       KEY 5   ";
+        QTest::newRow("no reply") << QByteArray() << 5 << kBlank << kBlank << 0;
+        QTest::newRow("short") << QByteArray("CH 01") << 5 << Shown("CH 01") << kBlank << 0;
+        QTest::newRow("28") << a28 << 5 << Shown(a28) << kBlank << 0;
+        QTest::newRow("29") << a28 + "P" << 5 << Shown(a28) << Shown("P") << 0;
+        QTest::newRow("56") << a28 + b28 << 5 << Shown(a28) << Shown(b28) << 0;
+        QTest::newRow("more than 56") << a28 + b28 + "EXTRA" << 5 << Shown(a28) << Shown(b28) << 5;
+        QTest::newRow("NUL ends the text")
+            << QByteArray("AB\0CD", 5) << 5 << QStringLiteral("AB") << kBlank << 0;
+        QTest::newRow("NUL in the second read")
+            << a28 + QByteArray("XY\0Z", 4) << 5 << Shown(a28) << QStringLiteral("XY") << 0;
+        QTest::newRow("bytes as received")
+            << QByteArray("\xB0\x7F<b>&1") << 5 << Shown(QString::fromLatin1("\xB0\x7F<b>&1"))
+            << kBlank << 0;
+        QTest::newRow("too late") << a28 << 400 << kBlank << kBlank << 28;
+    }
+    void readBackShowsTheReply() {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, delayMs);
+        QFETCH(QString, line1);
+        QFETCH(QString, line2);
+        QFETCH(int, leftOver);
+        Bench b;
+        TForm1& panel = b.started();
+        b.radio.setDisplayText(std::string(reply.constData(), reply.size()));
+        b.radio.setDisplayDelay(Ms(delayMs));
+        b.click(20);
+        b.clock.advance(300);
+        QCOMPARE(panel.Label2->text(), line1);
+        QCOMPARE(panel.Label3->text(), line2);
+        b.clock.advance(200);
+        // What came too late or did not fit waits for the next command to discard it.
+        QCOMPARE(b.sim.receiveQueued(), leftOver);
+        QCOMPARE(b.line.sentText(), QStringLiteral("D"));
+    }
+
+    // --- Auto refresh -----------------------------------------------------------------------
+
+    void autoRefreshSendsOneRefreshASecond() {
+        Bench b;
+        TForm1& panel = b.started();
+        QTest::mouseClick(panel.CheckBox1, Qt::LeftButton);
+        QVERIFY(panel.CheckBox1->isChecked());
+        b.radio.setDisplayText("REFRESHED");
+        b.clock.advance(3500);
+        QCOMPARE(b.line.sentText(), QStringLiteral("DDD"));
+        QCOMPARE(b.line.sentTimes(), Times({2000, 3000, 4000}));
+        QCOMPARE(b.line.calls.filter(QStringLiteral("Flush")).size(), 3);
+        QCOMPARE(b.readTimes(), Times({300, 300, 2300, 2300, 3300, 3300, 4300, 4300}));
+        QCOMPARE(panel.Label2->text(), Shown("REFRESHED"));
+
+        QTest::mouseClick(panel.CheckBox1, Qt::LeftButton);
+        b.clock.advance(3000);
+        QCOMPARE(b.line.sentText(), QStringLiteral("DDD"));
+    }
+
+    void autoRefreshSkipsATickWhileAReadBackIsPending() {
+        Bench b;
+        TForm1& panel = b.started();
+        panel.CheckBox1->click();  // ticks at 2000, 3000, ...
+        b.clock.advance(900);
+        b.click(1);  // read-back pending until 2200
+        b.clock.advance(1200);
+        // Nothing at 2000: a refresh then would have cut the key command short.
+        QCOMPARE(b.line.sentText(), QStringLiteral("1qDD"));
+        QCOMPARE(b.line.sentTimes(), Times({1900, 2000, 2100, 3000}));
+        QCOMPARE(b.radio.keys(), std::string("1"));
+    }
+
+    void boxCanBeCheckedAtStartThoughPowerOffIsShown() {
+        Bench b;
+        TForm1& panel = b.started();
+        QVERIFY(panel.RadioButton1->isChecked());
+        QVERIFY(panel.RadioButton4->isChecked());
+        QVERIFY(panel.CheckBox1->isEnabled());
+        QVERIFY(!panel.CheckBox1->isChecked());
+        panel.CheckBox1->click();
+        b.clock.advance(1000);
+        QCOMPARE(b.line.sentText(), QStringLiteral("D"));
+    }
+
+    // --- Line controls ----------------------------------------------------------------------
+
+    void powerOffStopsTheRefreshGreysTheBoxThenSetsDtr() {
+        Bench b;
+        TForm1& panel = b.started();
+        b.choose(panel.RadioButton2);
+        QCOMPARE(b.escapes(), QStringList{"Escape 6"});  // DTR cleared: radio on
+        panel.CheckBox1->click();
+        QVERIFY(panel.Timer3.enabled());
+
+        struct Seen {
+            bool checked, enabled, refreshing;
+        };
+        std::vector<Seen> atDtr;
+        b.line.onCall = [&](const QString& call) {
+            if (call == QLatin1String("Escape 5")) {
+                atDtr.push_back({panel.CheckBox1->isChecked(), panel.CheckBox1->isEnabled(),
+                                 panel.Timer3.enabled()});
+            }
+        };
+        b.line.clear();
+        b.choose(panel.RadioButton1);
+        QCOMPARE(b.line.calls, QStringList{"Escape 5"});
+        QCOMPARE(atDtr.size(), size_t(1));
+        QVERIFY(!atDtr[0].checked);
+        QVERIFY(!atDtr[0].enabled);
+        QVERIFY(!atDtr[0].refreshing);
+        QVERIFY(b.radio.dtrSet());
+        b.clock.advance(3000);
+        QCOMPARE(b.line.sentText(), QString());
+
+        // Power on again: the box is usable, but the refresh stays off until it is checked.
+        b.choose(panel.RadioButton2);
+        QCOMPARE(b.escapes(), QStringList({"Escape 5", "Escape 6"}));
+        QVERIFY(panel.CheckBox1->isEnabled());
+        QVERIFY(!panel.CheckBox1->isChecked());
+        b.clock.advance(3000);
+        QCOMPARE(b.line.sentText(), QString());
+        QTest::mouseClick(panel.CheckBox1, Qt::LeftButton);
+        b.clock.advance(1000);
+        QCOMPARE(b.line.sentText(), QStringLiteral("D"));
+    }
+
+    void onlyANewlySelectedChoiceSwitchesItsLine() {
+        Bench b;
+        TForm1& panel = b.started();
+        b.choose(panel.RadioButton1);  // already selected
+        b.choose(panel.RadioButton4);  // already selected
+        QVERIFY(b.escapes().isEmpty());
+        b.choose(panel.RadioButton3);
+        b.choose(panel.RadioButton3);
+        QCOMPARE(b.escapes(), QStringList{"Escape 4"});  // RTS cleared: boot mode on
+        QVERIFY(!b.radio.rtsSet());
+        b.choose(panel.RadioButton4);
+        QCOMPARE(b.escapes(), QStringList({"Escape 4", "Escape 3"}));
+        QVERIFY(b.radio.rtsSet());
+        QVERIFY(panel.RadioButton4->isChecked() && !panel.RadioButton3->isChecked());
+        b.choose(panel.RadioButton2);
+        b.choose(panel.RadioButton2);
+        QCOMPARE(b.escapes(), QStringList({"Escape 4", "Escape 3", "Escape 6"}));
+        QVERIFY(!panel.RadioButton1->isChecked());
+    }
+
+    // --- Close ------------------------------------------------------------------------------
+
+    void closingClosesThePortAndSwitchesNothing() {
+        Bench b;
+        TForm1& panel = b.started();
+        panel.CheckBox1->click();
+        b.click(7);
+        panel.close();
+        QCOMPARE(b.line.calls.mid(2), QStringList({"Flush 0", "Flush 1", "Close"}));
+        QCOMPARE(panel.Label100->text(), QStringLiteral("OK"));
+        QVERIFY(!b.sim.isOpen());
+        QVERIFY(!b.radio.dtrSet());
+        // Nothing more reaches the line: not the rest of the key, nor a refresh.
+        b.line.clear();
+        b.clock.advance(3000);
+        QVERIFY(b.line.calls.isEmpty());
+        QVERIFY(b.dialogs.entries().empty());
+    }
+
+    // --- A port that cannot be opened ------------------------------------------------------
+
+    void portThatCannotBeOpenedLeavesAQuietPanel() {
+        Bench b;
+        b.sim.failCall(SimulatedDriver::Call::OpenComm, serial::IE_OPEN);
+        TForm1& panel = b.start();
+        QVERIFY(b.dialogs.entries().empty());
+        QCOMPARE(panel.windowTitle(), QStringLiteral("Vorlix (COM1)"));
+        QCOMPARE(panel.Port().CommId, std::int16_t(serial::IE_OPEN));
+        // The start-up's "D" already failed.
+        QCOMPARE(panel.Label100->text(), QStringLiteral("Error4"));
+
+        b.clock.advance(300);
+        QCOMPARE(panel.Label2->text(), kBlank);
+        QCOMPARE(panel.Label3->text(), kBlank);
+
+        panel.Label100->setText(QString());
+        b.click(5);
+        QCOMPARE(panel.Label100->text(), QStringLiteral("Error4"));
+        b.clock.advance(300);
+        QCOMPARE(panel.Label2->text(), kBlank);
+        b.choose(panel.RadioButton2);
+        b.choose(panel.RadioButton3);
+        panel.close();
+        QCOMPARE(panel.Label100->text(), QStringLiteral("Error5"));
+
+        // Nothing but the failed open ever reached the driver, nor any byte the radio.
+        QCOMPARE(b.line.calls, QStringList{"Open COM1 512 512"});
+        QVERIFY(b.sim.sentToRadio().empty());
+        QVERIFY(b.dialogs.entries().empty());
+    }
+
+    void lineSettingsThatFailLeaveThePortInUse_data() {
+        QTest::addColumn<int>("call");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("build") << int(SimulatedDriver::Call::BuildCommDCB) << "Error2"
+                               << QStringList{"Open COM1 512 512", "BuildCommDCB COM1:9600,n,8,1"};
+        QTest::newRow("apply") << int(SimulatedDriver::Call::SetCommState) << "Error3"
+                               << QStringList{"Open COM1 512 512", "BuildCommDCB COM1:9600,n,8,1",
+                                              "SetCommState"};
+    }
+    void lineSettingsThatFailLeaveThePortInUse() {
+        QFETCH(int, call);
+        QFETCH(QString, status);
+        QFETCH(QStringList, calls);
+        Bench b;
+        b.sim.failCall(static_cast<SimulatedDriver::Call>(call), -1);
+        // The start-up's send overwrites the status at once, so it is read at the discard
+        // that follows the opening, while the window is still being built.
+        QString statusAfterOpen;
+        b.line.onCall = [&](const QString& c) {
+            if (statusAfterOpen.isNull() && c == QLatin1String("Flush 1")) {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* label = w->findChild<QLabel*>(QStringLiteral("Label100"))) {
+                        statusAfterOpen = label->text();
+                    }
+                }
+            }
+        };
+        TForm1& panel = b.start();
+        QCOMPARE(statusAfterOpen, status);
+        QCOMPARE(b.line.calls.mid(0, calls.size()), calls);
+        QCOMPARE(b.line.calls.value(calls.size()), QStringLiteral("Flush 1"));
+        b.clock.advance(1000);
+        b.click(5);
+        b.clock.advance(300);
+        QCOMPARE(b.radio.keys(), std::string("5"));
+        QCOMPARE(panel.Label100->text(), QStringLiteral("OK"));
+        QVERIFY(panel.Label2->text().startsWith(QStringLiteral("VORLIX")));
+    }
+};
+
+QTEST_MAIN(TestPanel)
+#include "test_panel.moc"
