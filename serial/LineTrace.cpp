@@ -138,7 +138,8 @@ int TracingCommDriver::WriteComm(int id, const std::uint8_t* data, int n) {
 int TracingCommDriver::ReadComm(int id, std::uint8_t* data, int n) {
     const int r = m_inner.ReadComm(id, data, n);
     if (r < 0) {
-        Bytes("<RAD", data, -r);
+        // The port object reads the error word next and shows its message; the trace notes
+        // the failure where it happened.
         Event("receive", QStringLiteral("error%1").arg(Result(r)));
     } else {
         Bytes("<RAD", data, r);

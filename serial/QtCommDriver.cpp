@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -380,13 +381,37 @@ int QtCommDriver::FlushComm(int id, int queue) {
     return ok || p->failed ? 0 : -1;
 }
 
+namespace {
+// The cable's lines are switches: DTR set keeps the radio switched off. A tty that hangs up
+// on its last close drops DTR, which would switch the radio on again the moment the port is
+// closed. So the port is closed while a second descriptor still holds the device, and that
+// one is closed after hang-up has been turned off: the lines stay as the program set them.
+void CloseKeepingLines(QSerialPort& serial) {
+#ifdef Q_OS_UNIX
+    const int fd = static_cast<int>(serial.handle());
+    const int keep = fd >= 0 ? ::dup(fd) : -1;
+    serial.close();
+    if (keep >= 0) {
+        termios tio{};
+        if (::tcgetattr(keep, &tio) == 0 && (tio.c_cflag & HUPCL)) {
+            tio.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+            ::tcsetattr(keep, TCSANOW, &tio);
+        }
+        ::close(keep);
+    }
+#else
+    serial.close();
+#endif
+}
+}  // namespace
+
 int QtCommDriver::CloseComm(int id) {
     Port* p = Find(id);
     if (!p) {
         return IE_NOPEN;
     }
     if (p->serial->isOpen()) {
-        p->serial->close();
+        CloseKeepingLines(*p->serial);
     }
     m_ports[id].reset();
     return 0;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/Dialogs.h"
@@ -183,6 +184,35 @@ private Q_SLOTS:
 
         r.port.CloseCommPort();
         QCOMPARE(r.port.StatusText(), QStringLiteral("Close OK"));
+    }
+
+    // Closing must not hang up the line: on the service cable a dropped DTR switches the
+    // radio on again. The device is left without hang-up-on-close after the port closes.
+    void closeLeavesTheLinesAlone() {
+        Pty pty;
+        if (!pty.ok()) {
+            QSKIP("no pseudo-terminal available");
+        }
+        const int probe = ::open(pty.slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(probe >= 0);
+        termios tio{};
+        QVERIFY(::tcgetattr(probe, &tio) == 0);
+        tio.c_cflag |= HUPCL;
+        QVERIFY(::tcsetattr(probe, TCSANOW, &tio) == 0);
+        ::close(probe);
+        {
+            Rig r(pty);
+            r.port.InitCommPort(QStringLiteral("COM1"), 512, 700);
+            QCOMPARE(r.port.StatusText(), QStringLiteral("OK"));
+            r.port.SetLineDTR();
+            r.port.CloseCommPort();
+            QCOMPARE(r.port.StatusText(), QStringLiteral("Close OK"));
+        }
+        const int after = ::open(pty.slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(after >= 0);
+        QVERIFY(::tcgetattr(after, &tio) == 0);
+        ::close(after);
+        QVERIFY2(!(tio.c_cflag & HUPCL), "the port still hangs up the line when closed");
     }
 
     // A burst of n bytes queued at t has left the line at max(t, end of the one before) +
