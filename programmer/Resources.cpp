@@ -1,0 +1,38 @@
+#include "Resources.h"
+
+#include <QBitmap>
+#include <QColor>
+#include <QImage>
+
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void RegisterRadloadResources() {
+    Q_INIT_RESOURCE(radload);
+}
+
+namespace programmer {
+
+void InitResources() {
+    static const bool registered = (RegisterRadloadResources(), true);
+    (void)registered;
+}
+
+QPixmap RadioPicture() {
+    InitResources();
+    return QPixmap(QStringLiteral(":/radload/radio.bmp"));
+}
+
+QPixmap LogoPicture() {
+    InitResources();
+    return QPixmap(QStringLiteral(":/radload/logo.bmp"));
+}
+
+QPixmap IconPicture() {
+    InitResources();
+    QPixmap icon(QStringLiteral(":/radload/radload.bmp"));
+    if (!icon.isNull()) {
+        icon.setMask(icon.createMaskFromColor(QColor(0xFF, 0x00, 0xFF)));
+    }
+    return icon;
+}
+
+}  // namespace programmer

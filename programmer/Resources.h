@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPixmap>
+
+namespace programmer {
+
+// The pictures built into the program. The resources live in a static library, so they are
+// registered by hand before the first use.
+void InitResources();
+
+// The radio behind the main window (292 x 295, 16 colours).
+QPixmap RadioPicture();
+// The banner of the main window and the About box (177 x 30, 256 colours).
+QPixmap LogoPicture();
+// The program's icon (64 x 64, 16 colours), its magenta background see-through.
+QPixmap IconPicture();
+
+}  // namespace programmer
