@@ -58,14 +58,21 @@ DisplayLine::DisplayLine(const QString& text, QWidget* parent) : QLabel(text, pa
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+// Rows follow each other at the character height, as on the radio's own display, so that two
+// rows fill the first line's box.
+int DisplayLine::RowHeight() const {
+    const int pixels = QFontInfo(font()).pixelSize();
+    return qMax(1, pixels > 0 ? pixels : QFontMetrics(font()).height());
+}
+
 QStringList DisplayLine::VisibleRows() const {
     const QFontMetrics fm(font());
     const QRect box = contentsRect();
     const QStringList rows = WrapAtSpaces(
         text(), box.width(), [&fm](const QString& s) { return fm.horizontalAdvance(s); });
-    // Every row that starts inside the box is drawn; the last may be clipped at the bottom.
-    const int lineHeight = qMax(1, fm.height());
-    const int shown = qMax(1, (box.height() + lineHeight - 1) / lineHeight);
+    // A row is drawn when at least half of it shows; the last may be clipped at the bottom.
+    const int lineHeight = RowHeight();
+    const int shown = qMax(1, (box.height() + lineHeight / 2) / lineHeight);
     return rows.mid(0, qMin<qsizetype>(rows.size(), shown));
 }
 
@@ -78,7 +85,7 @@ void DisplayLine::paintEvent(QPaintEvent*) {
     int y = contentsRect().top() + fm.ascent();
     for (const QString& row : VisibleRows()) {
         p.drawText(contentsRect().left(), y, row);
-        y += fm.height();
+        y += RowHeight();
     }
 }
 

@@ -24,6 +24,7 @@ public:
 
     // The rows as drawn in the label's current size and font.
     QStringList VisibleRows() const;
+    int RowHeight() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
