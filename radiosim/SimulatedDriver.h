@@ -41,9 +41,10 @@ public:
         CloseComm,
     };
 
-    // The error word a read reports once when the far end has vanished: framing and break, as
-    // a line whose other end is gone looks to the port; the port object shows "Receive Error!".
-    static constexpr std::uint16_t kCablePulledErrorWord = serial::CE_FRAME | serial::CE_BREAK;
+    // The error word a read reports once when the far end has vanished: the one the
+    // QSerialPort driver reports when its device goes away, as vorlix-sim's does on a pulled
+    // cable; the port object shows "Receive Error!".
+    static constexpr std::uint16_t kCablePulledErrorWord = serial::CE_IOE;
 
     // A byte that went across the line, at the time its last bit was through.
     struct LineByte {
