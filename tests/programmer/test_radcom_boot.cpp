@@ -38,6 +38,9 @@ private Q_SLOTS:
     // The whole boot sequence as the radio sees it: every byte, and when each group leaves.
     void exchangeByteForByte() {
         Rig r;
+        // The tick that came 500 ms after the window was created found nothing to do.
+        QVERIFY(!r.form->Timer1.enabled());
+        QVERIFY(r.driver.calls().empty());
         const TimeNs shown = r.Show();
         QVERIFY(!r.radio.dtrSet());  // radio on
         QVERIFY(r.radio.rtsSet());   // boot line off
