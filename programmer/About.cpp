@@ -133,10 +133,9 @@ TAboutBox::TAboutBox(const platform::Platform& p, QWidget* parent)
     ProductName = MakeLabel(Panel1, "ProductName", QStringLiteral("VORLIX Software Programmer"), 60,
                             63, 171, 13);
     Version = MakeLabel(Panel1, "Version", QStringLiteral("Version 1.0"), 60, 82, 65, 13);
-    Copyright = MakeLabel(
-        Panel1, "Copyright",
-        QStringLiteral("Copyright \u00A9 1996 VORLIX Radio Systems. All rights reserved."), 13, 109,
-        283, 13);
+    Copyright =
+        MakeLabel(Panel1, "Copyright", QStringLiteral("Copyright \u00A9 1996 VORLIX Radio Systems"),
+                  13, 109, 283, 13);
 
     OKButton = new PictureButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                                  QStringLiteral("OK"), this);

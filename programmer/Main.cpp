@@ -146,6 +146,13 @@ void TForm1::BuildMenu() {
 void TForm1::BuildControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
+    // The client area has the radio picture's background colour, so the picture has no
+    // visible edge.
+    QPalette pal = client->palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    client->setPalette(pal);
+    client->setAutoFillBackground(true);
     setCentralWidget(client);
 
     // The radio is drawn first, so the labels and the banner lie on top of it.

@@ -1,0 +1,111 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "platform/Dialogs.h"
+#include "platform/VirtualScheduler.h"
+#include "programmer/About.h"
+
+using programmer::TAboutBox;
+
+namespace {
+struct AboutRig {
+    platform::RecordingDialogs dialogs{QStringLiteral("RadLoad")};
+    platform::VirtualScheduler scheduler{&dialogs};
+    platform::Platform platform{scheduler, dialogs};
+    TAboutBox box{platform};
+
+    // Runs n ticks of the banner after the 2-second pause (tick k comes at 2000 + k - 1 ms).
+    void ticks(int n) { scheduler.advance(n); }
+};
+}  // namespace
+
+class TestAbout : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void layout() {
+        AboutRig r;
+        TAboutBox& b = r.box;
+        QCOMPARE(b.windowTitle(), QString("About VORLIX Software Programmer"));
+        QCOMPARE(b.size(), QSize(338, 220));
+        QVERIFY(b.windowFlags() & Qt::WindowSystemMenuHint);
+        QCOMPARE(b.Panel1->geometry(), QRect(15, 16, 309, 145));
+        QCOMPARE(b.Panel2->geometry(), QRect(2, 8, 305, 41));
+        QCOMPARE(b.Image1->geometry(), QRect(64, 8, 177, 30));
+        QCOMPARE(b.Image1->pixmap().size(), QSize(177, 30));
+        QCOMPARE(b.ProgramIcon->geometry(), QRect(13, 63, 32, 32));
+        QCOMPARE(b.ProductName->text(), QString("VORLIX Software Programmer"));
+        QCOMPARE(b.Version->text(), QString("Version 1.0"));
+        QVERIFY(!b.Copyright->text().isEmpty());
+        QCOMPARE(b.OKButton->text(), QString("OK"));
+        QCOMPARE(b.OKButton->geometry(), QRect(125, 180, 81, 28));
+        QVERIFY(b.OKButton->isDefault());
+        QVERIFY(!b.Timer1.enabled());
+        b.show();
+        QCOMPARE(b.focusWidget(), static_cast<QWidget*>(b.OKButton));
+    }
+
+    // Still for 2 s, then 2 pixels a tick; the 121st tick wraps to 305 instead of -178,
+    // later wraps come every 242 ticks, at the tick that would reach -179.
+    void bannerScrollsAndWraps() {
+        AboutRig r;
+        r.box.show();
+        QCOMPARE(r.box.BannerLeft(), 64);
+        r.scheduler.advance(1999);
+        QCOMPARE(r.box.BannerLeft(), 64);
+        r.scheduler.advance(1);  // tick 1
+        QCOMPARE(r.box.BannerLeft(), 62);
+        QCOMPARE(r.box.Timer1.interval(), 1);
+        r.ticks(119);  // tick 120
+        QCOMPARE(r.box.BannerLeft(), -176);
+        r.ticks(1);  // tick 121
+        QCOMPARE(r.box.BannerLeft(), 305);
+        r.ticks(241);  // tick 362
+        QCOMPARE(r.box.BannerLeft(), -177);
+        r.ticks(1);  // tick 363
+        QCOMPARE(r.box.BannerLeft(), 305);
+        r.ticks(242);  // tick 605
+        QCOMPARE(r.box.BannerLeft(), 305);
+        r.ticks(1);
+        QCOMPARE(r.box.BannerLeft(), 303);
+    }
+
+    // Every way of closing stops the banner; the next showing starts it afresh.
+    void closingStopsAndReopeningRestarts_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("OK clicked") << "click";
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("system menu Close") << "close";
+        QTest::newRow("Esc") << "esc";
+    }
+    void closingStopsAndReopeningRestarts() {
+        QFETCH(QString, how);
+        AboutRig r;
+        r.box.show();
+        r.scheduler.advance(2000 + 49);  // half-way: 50 ticks
+        QCOMPARE(r.box.BannerLeft(), 64 - 100);
+        if (how == "click") {
+            r.box.OKButton->click();
+        } else if (how == "enter") {
+            QTest::keyClick(r.box.OKButton, Qt::Key_Return);
+        } else if (how == "esc") {
+            QTest::keyClick(&r.box, Qt::Key_Escape);
+        } else {
+            r.box.close();
+        }
+        QVERIFY(!r.box.isVisible());
+        QVERIFY(!r.box.Timer1.enabled());
+        r.scheduler.advance(5000);
+        QCOMPARE(r.box.BannerLeft(), -36);
+
+        r.box.show();
+        QCOMPARE(r.box.BannerLeft(), 64);
+        r.scheduler.advance(1999);
+        QCOMPARE(r.box.BannerLeft(), 64);
+        r.scheduler.advance(1);
+        QCOMPARE(r.box.BannerLeft(), 62);
+    }
+};
+
+QTEST_MAIN(TestAbout)
+#include "test_about.moc"

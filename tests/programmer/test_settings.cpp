@@ -1,0 +1,229 @@
+#include <QAction>
+#include <QLabel>
+#include <QtTest>
+
+#include "test_main_rig.h"
+
+using namespace shelltest;
+using platform::RecordingDialogs;
+
+namespace {
+const QByteArray kFirstStartFile =
+    "[Options]\nRetain=1\nSettings=1\nPort=COM1\n\n[File]\nDefaultDir=c:\\\n";
+const QByteArray kNoFile = "<none>";
+const QByteArray kUnchanged = "<unchanged>";
+}  // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // What start-up makes of the file, and what it leaves in it.
+    void startUp_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<bool>("retain");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("defaultDir");
+
+        QTest::newRow("no file: first-start values, in order")
+            << kNoFile << kFirstStartFile << true << true << "COM1"
+            << "c:\\";
+        QTest::newRow("options but no DefaultDir: overwritten")
+            << QByteArray("[Options]\nRetain=0\nPort=COM3\n")
+            << QByteArray("[Options]\nRetain=1\nPort=COM1\nSettings=1\n\n[File]\nDefaultDir=c:\\\n")
+            << true << true << "COM1"
+            << "c:\\";
+        QTest::newRow("DefaultDir ERROR: a first start")
+            << QByteArray("[File]\nDefaultDir=ERROR\n[Options]\nSettings=0\n")
+            << QByteArray("[File]\nDefaultDir=c:\\\n\n[Options]\nSettings=1\nRetain=1\nPort=COM1\n")
+            << true << true << "COM1"
+            << "c:\\";
+        QTest::newRow("DefaultDir error: an ordinary folder")
+            << QByteArray("[File]\nDefaultDir=error\n") << kUnchanged << true << true << "COM1"
+            << "error";
+        QTest::newRow("DefaultDir Error: an ordinary folder")
+            << QByteArray("[File]\nDefaultDir=Error\n[Options]\nPort=COM2\n") << kUnchanged << true
+            << true << "COM2"
+            << "Error";
+        QTest::newRow("no Options section: defaults in memory only")
+            << QByteArray("[File]\nDefaultDir=D:\\FIRMWARE\n") << kUnchanged << true << true
+            << "COM1"
+            << "D:\\FIRMWARE";
+        QTest::newRow("Retain=0x0 is off")
+            << QByteArray("[File]\nDefaultDir=/\n[Options]\nRetain=0x0\n") << kUnchanged << false
+            << true << "COM1"
+            << "/";
+        QTest::newRow("Retain=2 is on") << QByteArray("[File]\nDefaultDir=/\n[Options]\nRetain=2\n")
+                                        << kUnchanged << true << true << "COM1"
+                                        << "/";
+        QTest::newRow("Retain=abc is on")
+            << QByteArray("[File]\nDefaultDir=/\n[Options]\nRetain=abc\n") << kUnchanged << true
+            << true << "COM1"
+            << "/";
+        QTest::newRow("Retain empty is on")
+            << QByteArray("[File]\nDefaultDir=/\n[Options]\nRetain=\n") << kUnchanged << true
+            << true << "COM1"
+            << "/";
+        QTest::newRow("Settings=0, COM7 kept as it is")
+            << QByteArray("[Options]\nSettings=0\nPort=COM7\n[File]\nDefaultDir=/fw\n")
+            << kUnchanged << true << false << "COM7"
+            << "/fw";
+        QTest::newRow("names in other letter case")
+            << QByteArray("[options]\nretain=0\nPORT=COM4\n[file]\ndefaultdir=/x\n") << kUnchanged
+            << false << true << "COM4"
+            << "/x";
+    }
+    void startUp() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(bool, retain);
+        QFETCH(bool, save);
+        QFETCH(QString, port);
+        QFETCH(QString, defaultDir);
+        ShellRig rig;
+        if (before != kNoFile) {
+            QVERIFY(WriteFile(rig.iniPath, before));
+        }
+        programmer::TForm1& f = rig.start().Form1;
+        QCOMPARE(rig.ini(), after == kUnchanged ? before : after);
+        QCOMPARE(f.PreserveProgrammingInfo1->isChecked(), retain);
+        QCOMPARE(f.RetainUserProgramming(), retain);
+        QCOMPARE(f.SaveSettingsonExit1->isChecked(), save);
+        QCOMPARE(f.PortName(), port);
+        QCOMPARE(f.DefaultDir(), defaultDir);
+        QCOMPARE(f.OpenDialog1.initialDir, programmer::DialogFolder(defaultDir));
+        QVERIFY(rig.dialogs.entries().empty());
+    }
+
+    // What the close leaves in the file. "$FW" stands for the chosen file's folder.
+    void close_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray stored =
+            "[Options]\nRetain=1\nSettings=1\nPort=COM2\n\n[File]\nDefaultDir=D:\\FW\n";
+
+        QTest::newRow("save-settings off: only Settings changes")
+            << stored << QStringList{"retain", "save", "open"}
+            << QByteArray(
+                   "[Options]\nRetain=1\nSettings=0\nPort=COM2\n\n[File]\nDefaultDir=D:\\FW\n");
+        QTest::newRow("retain turned off")
+            << stored << QStringList{"retain"}
+            << QByteArray(
+                   "[Options]\nRetain=0\nSettings=1\nPort=COM2\n\n[File]\nDefaultDir=D:\\FW\n");
+        QTest::newRow("after an Open: the file's folder")
+            << stored << QStringList{"open"}
+            << QByteArray("[Options]\nRetain=1\nSettings=1\nPort=COM2\n\n[File]\nDefaultDir=$FW\n");
+        QTest::newRow("no Open: c:\\ kept with its backslash")
+            << kFirstStartFile << QStringList{} << kFirstStartFile;
+        QTest::newRow("COM7 written back unchanged")
+            << QByteArray("[Options]\nPort=COM7\n[File]\nDefaultDir=/fw\n") << QStringList{}
+            << QByteArray("[Options]\nPort=COM7\nRetain=1\nSettings=1\n\n[File]\nDefaultDir=/fw\n");
+        QTest::newRow("no Options section: written at close")
+            << QByteArray("[File]\nDefaultDir=D:\\FW\n") << QStringList{}
+            << QByteArray(
+                   "[File]\nDefaultDir=D:\\FW\n\n[Options]\nRetain=1\nSettings=1\nPort=COM1\n");
+    }
+    void close() {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, actions);
+        QFETCH(QByteArray, after);
+        ShellRig rig;
+        QVERIFY(WriteFile(rig.iniPath, before));
+        programmer::TForm1& f = rig.start().Form1;
+        const QString fw = rig.dir.filePath("FIRMWARE");
+        for (const QString& a : actions) {
+            if (a == "retain") {
+                f.PreserveProgrammingInfo1->trigger();
+            } else if (a == "save") {
+                f.SaveSettingsonExit1->trigger();
+            } else if (a == "open") {
+                rig.files.answers.push_back(Touch(fw + "/RADIO.OBJ"));
+                f.Open1->trigger();
+            }
+        }
+        f.close();
+        QVERIFY(!f.isVisible());
+        QCOMPARE(rig.ini(),
+                 QByteArray(after).replace("$FW", QDir::toNativeSeparators(fw).toUtf8()));
+        QVERIFY(rig.dialogs.entries().empty());
+    }
+
+    // The first-start writes are refused: reported, and the window keeps its laid-out
+    // state, with no check marks, no port and no folder.
+    void unwritableAtStartUp() {
+        ShellRig rig;
+        QVERIFY(WriteFile(rig.dir.filePath("blocker"), "a file, not a folder"));
+        rig.iniPath = rig.dir.filePath("blocker/RADLOAD.INI");
+        programmer::TForm1& f = rig.start().Form1;
+        QCOMPARE(rig.dialogs.entries().size(), size_t(1));
+        const RecordingDialogs::Entry& e = rig.dialogs.entries()[0];
+        QCOMPARE(e.kind, RecordingDialogs::Kind::Report);
+        QCOMPARE(e.caption, QString("RadLoad"));
+        QCOMPARE(e.text, "Unable to write to " + rig.iniPath + ".");
+        QVERIFY(f.isVisible());
+        QVERIFY(!f.PreserveProgrammingInfo1->isChecked());
+        QVERIFY(!f.SaveSettingsonExit1->isChecked());
+        QCOMPARE(f.PortName(), QString());
+        QCOMPARE(f.DefaultDir(), QString());
+        QCOMPARE(f.Label2->text(), QString("None"));
+        QVERIFY(!f.ProgramSystemInfo1->isEnabled());
+        // No initial folder: the dialog starts where the program is.
+        f.Open1->trigger();
+        QCOMPARE(rig.files.requests.at(0).folder, QDir::currentPath());
+    }
+
+    // A refused write at close: reported, the window stays with its values. The next close
+    // tries the whole store again; from the second failure on, the user may leave without
+    // the settings.
+    void unwritableAtClose() {
+        ShellRig rig;
+        programmer::TForm1& f = rig.start().Form1;
+        f.PreserveProgrammingInfo1->trigger();
+        // The file turns into something that cannot be written.
+        QVERIFY(QFile::remove(rig.iniPath));
+        QVERIFY(QDir().mkpath(rig.iniPath));
+        const QString report = "Unable to write to " + rig.iniPath + ".";
+
+        f.close();
+        QVERIFY(f.isVisible());
+        QCOMPARE(rig.dialogs.texts(), QStringList{report});
+        QVERIFY(!f.RetainUserProgramming());
+        QCOMPARE(f.PortName(), QString("COM1"));
+
+        rig.dialogs.clear();
+        rig.dialogs.confirmAnswer = false;
+        f.close();
+        QVERIFY(f.isVisible());
+        QCOMPARE(rig.dialogs.entries().size(), size_t(2));
+        QCOMPARE(rig.dialogs.entries()[0].text, report);
+        QCOMPARE(rig.dialogs.entries()[1].kind, RecordingDialogs::Kind::Question);
+        QVERIFY(rig.dialogs.entries()[1].text.contains(QDir::toNativeSeparators(rig.iniPath)));
+
+        // Writable again: the close stores everything and ends.
+        QVERIFY(QDir().rmdir(rig.iniPath));
+        rig.dialogs.clear();
+        f.close();
+        QVERIFY(!f.isVisible());
+        QVERIFY(rig.dialogs.entries().empty());
+        QCOMPARE(rig.ini(), QByteArray("[Options]\nRetain=0\nSettings=1\nPort=COM1\n\n"
+                                       "[File]\nDefaultDir=c:\\\n"));
+    }
+
+    void leaveWithoutSavingAfterSecondFailure() {
+        ShellRig rig;
+        programmer::TForm1& f = rig.start().Form1;
+        QVERIFY(QFile::remove(rig.iniPath));
+        QVERIFY(QDir().mkpath(rig.iniPath));
+        rig.dialogs.confirmAnswer = true;
+        f.close();
+        QVERIFY(f.isVisible());  // the first failure asks nothing
+        f.close();
+        QVERIFY(!f.isVisible());
+        QCOMPARE(rig.dialogs.entries().back().kind, RecordingDialogs::Kind::Question);
+    }
+};
+
+QTEST_MAIN(TestSettings)
+#include "test_settings.moc"
