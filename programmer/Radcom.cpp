@@ -1,6 +1,7 @@
 #include "Radcom.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -116,15 +117,22 @@ TRadComForm::TRadComForm(const platform::Platform& p, serial::TSerial& serial,
 
     Timer3.setOnTick([this] { Timer3Timer(); });
 
+    // A program that ends while the window is up still switches the radio off, while the
+    // port object is still there (it may be destroyed before this window).
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_showing) {
+                FormClose();
+            }
+        });
+    }
+
     FormCreate();
 }
 
 TRadComForm::~TRadComForm() {
     if (m_pendingClose) {
         m_scheduler.cancel(m_pendingClose);
-    }
-    if (m_showing) {
-        FormClose();
     }
 }
 

@@ -370,6 +370,15 @@ private Q_SLOTS:
         // A second close would have found no port and said so.
         QCOMPARE(r.serial.StatusText(), QStringLiteral("Close OK"));
     }
+
+    // The program ending while a run goes on still switches the radio off.
+    void programEndingSwitchesOff() {
+        Rig r;
+        r.Show();
+        r.scheduler.advance(800);  // in the middle of the boot code
+        QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
+        QVERIFY(r.SwitchedOff());
+    }
 };
 
 int main(int argc, char** argv) {
