@@ -1,23 +1,106 @@
 // KEYPANEL: the keypad panel on the port named by the first argument ("COM2", else COM1).
+//
+//   keypanel [COM2] [--trace FILE] [--help] [--version]
 #include <QStringList>
+#include <cstdio>
+#include <memory>
 
 #include "keypanel/Panel.h"
 #include "platform/Dialogs.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
+#include "serial/LineTrace.h"
 #include "serial/QtCommDriver.h"
 
+namespace {
+
+const char kUsage[] =
+    "Usage: keypanel [COM2] [--trace FILE]\n"
+    "\n"
+    "The keypad and display of a VORLIX radio on the service cable. The first argument\n"
+    "\"COM2\" (exactly) selects COM2; anything else, or none, selects COM1. The device behind\n"
+    "a port is named by VORLIX_COM1 or VORLIX_COM2 (for example /dev/ttyUSB0), else\n"
+    "/dev/ttyS0 or /dev/ttyS1.\n"
+    "\n"
+    "  --trace FILE  write every byte sent and received, with its time, its direction and\n"
+    "                its key command, to FILE\n"
+    "  --help        show this text and leave\n"
+    "  --version     show the version and leave\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Our own options are taken out before the panel sees the arguments, so the port is
+    // still chosen by the first of the rest.
+    QStringList panelArgs;
+    QString tracePath;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == QLatin1String("--version")) {
+            std::printf("keypanel %s\n", VORLIX_VERSION);
+            return 0;
+        }
+        if (a == QLatin1String("--trace")) {
+            if (i + 1 >= argc) {
+                std::fputs("keypanel: --trace needs a file name\n", stderr);
+                return 2;
+            }
+            tracePath = QString::fromLocal8Bit(argv[++i]);
+            continue;
+        }
+        panelArgs << a;
+    }
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, &std::fclose);
+    if (!tracePath.isEmpty()) {
+        QString why;
+        traceFile.reset(serial::TracingCommDriver::OpenTraceFile(tracePath, &why));
+        if (!traceFile) {
+            std::fprintf(stderr, "keypanel: %s\n", why.toLocal8Bit().constData());
+            return 2;
+        }
+    }
+
     platform::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Remote"));
     platform::QtDialogs dialogs(QStringLiteral("Remote"));
     app.setReporter(&dialogs);
     platform::QtScheduler scheduler(&dialogs);
-    serial::QtCommDriver driver(scheduler);
+    serial::QtCommDriver qtDriver(scheduler);
+    std::unique_ptr<serial::TracingCommDriver> tracer;
+    serial::CommDriver* driver = &qtDriver;
+    if (traceFile) {
+        tracer = std::make_unique<serial::TracingCommDriver>(qtDriver, traceFile.get(),
+                                                             QStringLiteral("KEYPANEL"));
+        driver = tracer.get();
+    }
     const platform::Platform platform{scheduler, dialogs};
 
-    keypanel::TForm1 form(platform, driver, QCoreApplication::arguments().mid(1));
+    // The panel sends its first refresh while it is being created, so the trace asks it for
+    // the command only once it exists.
+    keypanel::TForm1* panel = nullptr;
+    if (tracer) {
+        tracer->setStepProvider([&panel] {
+            if (!panel) {
+                return QStringLiteral("start-up");
+            }
+            QByteArray command = panel->CommandBuffer;
+            const int end = command.indexOf('@');
+            if (end >= 0) {
+                command.truncate(end);
+            }
+            return QStringLiteral("command \"%1\"").arg(QString::fromLatin1(command));
+        });
+    }
+    keypanel::TForm1 form(platform, *driver, panelArgs);
+    panel = &form;
     form.show();
-    return app.exec();
+    const int rc = app.exec();
+    tracer.reset();
+    return rc;
 }
