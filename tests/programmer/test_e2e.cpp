@@ -1,0 +1,172 @@
+// The whole program in real time, on the Qt serial driver, against the vorlix-sim program on
+// a pseudo-terminal: the demo's object file is chosen, Radio, Program runs the boot sequence,
+// OK writes the pages, and the radio's flash then holds exactly the file. Every wait is for a
+// condition, with a generous deadline.
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+#include "image/ObjectFile.h"
+#include "platform/Dialogs.h"
+#include "platform/Scheduler.h"
+#include "programmer/RadLoad.h"
+#include "serial/QtCommDriver.h"
+
+namespace {
+
+const QString kSimulator = QStringLiteral(VORLIX_BINARY_DIR "/radiosim/vorlix-sim");
+const QString kDemo = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo");
+constexpr int kDeadlineMs = 60000;
+
+QString FirstLine(QProcess& process) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!process.canReadLine() && waited.elapsed() < kDeadlineMs &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+    }
+    return QString::fromLocal8Bit(process.readLine()).trimmed();
+}
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Puts an environment variable back as it was when the test leaves.
+struct EnvGuard {
+    QByteArray name;
+    QByteArray saved = qgetenv(name.constData());
+    bool wasSet = qEnvironmentVariableIsSet(name.constData());
+    ~EnvGuard() {
+        if (wasSet) {
+            qputenv(name.constData(), saved);
+        } else {
+            qunsetenv(name.constData());
+        }
+    }
+};
+
+}  // namespace
+
+class TestE2e : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void programsTheDemoFileIntoTheRadio() {
+        if (!QFile::exists(kSimulator)) {
+            QSKIP("vorlix-sim is not built");
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString work = dir.filePath("demo");
+        QVERIFY(QDir().mkpath(work));
+        QVERIFY(QFile::copy(kDemo + "/RADIO.OBJ", work + "/RADIO.OBJ"));
+        QVERIFY(QFile::copy(kDemo + "/boot.obj", work + "/boot.obj"));
+        const QString reportPath = dir.filePath("report.txt");
+        const QString flashPath = dir.filePath("flash.bin");
+
+        QProcess simulator;
+        simulator.setProcessChannelMode(QProcess::SeparateChannels);
+        simulator.start(kSimulator, {"--report", reportPath, "--flash-out", flashPath});
+        QVERIFY2(simulator.waitForStarted(kDeadlineMs), qPrintable(simulator.errorString()));
+        const QString device = FirstLine(simulator);
+        QVERIFY2(device.startsWith("/dev/"),
+                 qPrintable("first line: '" + device + "'; stderr: " +
+                            QString::fromLocal8Bit(simulator.readAllStandardError())));
+        EnvGuard com1{"VORLIX_COM1"};
+        qputenv("VORLIX_COM1", device.toLocal8Bit());
+        const QString startDir = QDir::currentPath();
+
+        {
+            platform::RecordingDialogs dialogs(programmer::kAppTitle);
+            platform::QtScheduler scheduler(&dialogs);
+            serial::QtCommDriver driver(scheduler);
+            const platform::Platform platform{scheduler, dialogs};
+            programmer::RadLoad::Options options;
+            options.iniFileName = dir.filePath("config/RADLOAD.INI");
+            options.helpDirs = {kDemo};
+            options.chooser = [&](QWidget*, const programmer::OpenDialogRequest&) {
+                return std::optional<QString>(work + "/RADIO.OBJ");
+            };
+            programmer::RadLoad app(platform, driver, options);
+            app.Show();
+            programmer::TForm1& f = app.Form1;
+            QCOMPARE(f.PortName(), QString("COM1"));
+
+            f.Open1->trigger();
+            QVERIFY(f.ProgramSystemInfo1->isEnabled());
+            // The whole file is to reach the radio, the user's range included.
+            f.PreserveProgrammingInfo1->trigger();
+            QVERIFY(!f.RetainUserProgramming());
+
+            // Inside the modal run: press OK once the radio is ready; give up after the
+            // deadline so a stuck run ends the test instead of hanging it.
+            programmer::TRadComForm& radCom = app.RadComForm;
+            bool pressedOk = false;
+            QTimer watch;
+            watch.setInterval(20);
+            QElapsedTimer running;
+            connect(&watch, &QTimer::timeout, &radCom, [&] {
+                if (!pressedOk && radCom.BitBtn1->isVisible()) {
+                    QCOMPARE(radCom.Label1->text(), QString("Ready for Programming"));
+                    pressedOk = true;
+                    radCom.BitBtn1->click();
+                } else if (running.elapsed() > kDeadlineMs && radCom.isVisible()) {
+                    radCom.reject();
+                }
+            });
+            running.start();
+            watch.start();
+            f.ProgramSystemInfo1->trigger();  // returns when the window has closed
+            watch.stop();
+
+            QVERIFY2(pressedOk, qPrintable(radCom.Label1->text()));
+            QCOMPARE(radCom.Label1->text(), QString("done"));
+            QVERIFY2(dialogs.entries().empty(), qPrintable(dialogs.texts().join(" | ")));
+            f.close();
+            QVERIFY(!f.isVisible());
+        }
+        QDir::setCurrent(startDir);
+
+        simulator.terminate();
+        QVERIFY(simulator.waitForFinished(kDeadlineMs));
+        const QString report = QString::fromLocal8Bit(Read(reportPath));
+
+        // What the file holds, with every byte it does not write erased.
+        image::RecordLine line;
+        auto expected = std::make_unique<image::ImageBuffer>();
+        image::PageMap map{};
+        const QByteArray text = Read(work + "/RADIO.OBJ");
+        QVERIFY(!image::LoadImage(std::string_view(text.constData(), text.size()), line, *expected,
+                                  map));
+        int marked = 0;
+        for (auto flag : map) {
+            marked += flag != 0;
+        }
+
+        QVERIFY2(report.contains("boot code: 770 bytes"), qPrintable(report));
+        QVERIFY2(report.contains(QString("pages written: %1\n").arg(marked)), qPrintable(report));
+        QVERIFY2(report.contains("violations: 0"), qPrintable(report));
+        const QByteArray flash = Read(flashPath);
+        QCOMPARE(flash.size(), int(expected->size()));
+        int firstDifference = -1;
+        for (int i = 0; i < flash.size() && firstDifference < 0; ++i) {
+            if (static_cast<std::uint8_t>(flash[i]) != (*expected)[static_cast<std::size_t>(i)]) {
+                firstDifference = i;
+            }
+        }
+        QVERIFY2(firstDifference < 0,
+                 qPrintable(QString("flash differs from RADIO.OBJ at 0x%1")
+                                .arg(firstDifference, 4, 16, QLatin1Char('0'))));
+    }
+};
+
+QTEST_MAIN(TestE2e)
+#include "test_e2e.moc"
