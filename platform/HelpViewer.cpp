@@ -185,6 +185,9 @@ HelpViewer::HelpViewer(Dialogs& dialogs, QString fileName, QStringList searchDir
       m_contentsButton(new QPushButton(tr("&Contents"), this)),
       m_backButton(new QPushButton(tr("&Back"), this)) {
     setWindowTitle(tr("Help"));
+    // An open help window does not keep the program running once its main window has
+    // closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(520, 460);
     m_browser->setOpenLinks(false);
     auto* buttons = new QHBoxLayout;

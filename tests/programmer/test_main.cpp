@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -314,6 +316,56 @@ private Q_SLOTS:
         }
         QVERIFY(!f.isVisible());
         QVERIFY(rig.ini().contains("Retain=0"));
+    }
+
+    // The real dialog: it lists object files in any letter case and nothing else, starts in
+    // the folder asked for, and adds the default extension to a typed name.
+    void realOpenDialogMatchesObjInAnyCase() {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        for (const char* name : {"RADIO.OBJ", "radio.obj", "Mixed.Obj", "notes.txt", "boot.ob"}) {
+            Touch(folder + "/" + name);
+        }
+        programmer::OpenDialogRequest r;
+        r.filter = "Object files (*.OBJ)|*.OBJ";
+        r.filterIndex = 1;
+        r.defaultExt = "obj";
+        r.folder = folder;
+
+        QStringList filters;
+        QString startedIn;
+        QStringList listed;
+        QTimer poll;
+        QElapsedTimer waited;
+        waited.start();
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d) {
+                return;
+            }
+            auto* model = d->findChild<QFileSystemModel*>();
+            const QModelIndex root = model ? model->index(folder) : QModelIndex();
+            // The folder is read in the background: wait until it is listed.
+            if (model && model->rowCount(root) < 3 && waited.elapsed() < 20000) {
+                return;
+            }
+            poll.stop();
+            filters = d->nameFilters();
+            startedIn = d->directory().absolutePath();
+            for (int i = 0; model && i < model->rowCount(root); ++i) {
+                listed << model->fileName(model->index(i, 0, root));
+            }
+            d->selectFile("radio");
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        poll.start();
+        const std::optional<QString> chosen = programmer::RunOpenDialog(nullptr, r);
+        QCOMPARE(filters, QStringList{"Object files (*.OBJ)"});
+        QCOMPARE(startedIn, folder);
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"Mixed.Obj", "RADIO.OBJ", "radio.obj"}));
+        QCOMPARE(chosen, std::optional<QString>(folder + "/radio.obj"));
     }
 
     // About shows the box modally and comes back when it closes.

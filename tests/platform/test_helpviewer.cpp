@@ -1,0 +1,94 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include "platform/Dialogs.h"
+#include "platform/HelpViewer.h"
+
+using namespace platform;
+
+class TestHelpViewer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The help file that ships with the program: it parses, has its contents and the topic
+    // of the Open command, and every link leads somewhere.
+    void shippedHelpFileIsWhole() {
+        QFile f(QStringLiteral(VORLIX_SOURCE_DIR "/programmer/radload.hlp"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QString error;
+        const auto file = ParseHelpFile(QString::fromUtf8(f.readAll()), "radload.hlp", &error);
+        QVERIFY2(file, qPrintable(error));
+        QVERIFY(file->byName("contents"));
+        QVERIFY(file->byContext(1));
+        QCOMPARE(file->byContext(1)->name, QString("open"));
+    }
+
+    // A damaged file is refused with the place of the fault.
+    void damagedFiles_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("text before a topic") << "# c\nstray\n@topic contents 0 C\n"
+                                             << "h.hlp line 2: text before the first @topic line";
+        QTest::newRow("topic without a title") << "@topic contents 0\n"
+                                               << "h.hlp line 1: a topic line needs a name";
+        QTest::newRow("context not a number") << "@topic contents x Contents\n"
+                                              << "h.hlp line 1: a topic line needs a name";
+        QTest::newRow("two topics of one name") << "@topic contents 0 C\n@topic contents 0 D\n"
+                                                << "h.hlp line 2: a second topic named";
+        QTest::newRow("two topics for one context")
+            << "@topic contents 0 C\n@topic a 1 A\n@topic b 1 B\n"
+            << "h.hlp line 3: a second topic for context 1";
+        QTest::newRow("no contents") << "@topic a 1 A\n"
+                                     << "h.hlp: there is no topic named";
+        QTest::newRow("link to nowhere") << "@topic contents 0 C\nsee [[nowhere]]\n"
+                                         << "h.hlp line 2: a link to \"nowhere\"";
+    }
+    void damagedFiles() {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        QString got;
+        QVERIFY(!ParseHelpFile(text, "h.hlp", &got));
+        QVERIFY2(got.startsWith(error), qPrintable(got));
+    }
+
+    void topicsRenderWithLinksAndEscapes() {
+        QString error;
+        const auto file = ParseHelpFile(
+            "@topic contents 0 Contents\n"
+            "Read [[open]] or [[open|this]] <now> & then.\n"
+            "- one\n  more\n- two\n"
+            "@topic open 1 Open a file\n",
+            "h.hlp", &error);
+        QVERIFY2(file, qPrintable(error));
+        const QString html = HelpTopicHtml(*file, *file->byName("contents"));
+        QVERIFY2(html.contains("<a href=\"topic:open\">Open a file</a>"), qPrintable(html));
+        QVERIFY2(html.contains("<a href=\"topic:open\">this</a>"), qPrintable(html));
+        QVERIFY2(html.contains("&lt;now&gt; &amp; then."), qPrintable(html));
+        QVERIFY2(html.contains("<li>one more</li>\n<li>two</li>"), qPrintable(html));
+    }
+
+    // The viewer follows links, goes back, and reports a context the file does not have.
+    void viewerNavigatesAndReportsUnknownContext() {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("h.hlp"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("@topic contents 0 Contents\nsee [[open]]\n@topic open 1 Open\nopen text\n");
+        f.close();
+        RecordingDialogs dialogs("RadLoad");
+        HelpViewer viewer(dialogs, "h.hlp", {dir.filePath("missing"), dir.path()});
+        QVERIFY(viewer.ShowContents());
+        QCOMPARE(viewer.FoundPath(), dir.filePath("h.hlp"));
+        QCOMPARE(viewer.CurrentTopic(), QString("contents"));
+        emit viewer.Browser()->anchorClicked(QUrl("topic:open"));
+        QCOMPARE(viewer.CurrentTopic(), QString("open"));
+        QVERIFY(viewer.Browser()->toPlainText().contains("open text"));
+        QVERIFY(!viewer.ShowContext(7));
+        QCOMPARE(dialogs.entries().size(), size_t(1));
+        QVERIFY(dialogs.entries()[0].text.contains("no topic for help context 7"));
+        QCOMPARE(viewer.CurrentTopic(), QString("open"));
+    }
+};
+
+QTEST_MAIN(TestHelpViewer)
+#include "test_helpviewer.moc"
