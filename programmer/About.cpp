@@ -155,6 +155,7 @@ int TAboutBox::BannerLeft() const {
 void TAboutBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
+        CentreOnScreen(*this);
         OKButton->setFocus();
         FormShow();
     }

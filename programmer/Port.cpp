@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "programmer/Fonts.h"
+#include "programmer/Resources.h"
 
 namespace programmer {
 
@@ -60,6 +61,9 @@ TPortForm::TPortForm(QWidget* parent) : QDialog(parent) {
 
 void TPortForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        CentreOnScreen(*this);
+    }
     // Once per showing, before the user can touch a button. A window that comes back into
     // view or into focus (another application in between, a restored minimise) is the same
     // showing and keeps what the user checked.

@@ -2,7 +2,10 @@
 
 #include <QBitmap>
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+#include <QWidget>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
 static void RegisterRadloadResources() {
@@ -33,6 +36,16 @@ QPixmap IconPicture() {
         icon.setMask(icon.createMaskFromColor(QColor(0xFF, 0x00, 0xFF)));
     }
     return icon;
+}
+
+void CentreOnScreen(QWidget& window) {
+    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QSize outer = window.frameGeometry().size();
+    window.move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
 }
 
 }  // namespace programmer

@@ -2,6 +2,8 @@
 
 #include <QPixmap>
 
+class QWidget;
+
 namespace programmer {
 
 // The pictures built into the program. The resources live in a static library, so they are
@@ -14,5 +16,8 @@ QPixmap RadioPicture();
 QPixmap LogoPicture();
 // The program's icon (64 x 64, 16 colours), its magenta background see-through.
 QPixmap IconPicture();
+
+// Places a window in the centre of the screen, as the dialogs are each time they are shown.
+void CentreOnScreen(QWidget& window);
 
 }  // namespace programmer

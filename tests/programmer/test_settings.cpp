@@ -211,6 +211,34 @@ private Q_SLOTS:
                                        "[File]\nDefaultDir=c:\\\n"));
     }
 
+    // One file per user, in the configuration folder, whatever folder the program starts in.
+    void fileLivesInTheConfigurationFolder_data() {
+        QTest::addColumn<QByteArray>("xdg");  // "-" for unset
+        QTest::addColumn<QString>("path");
+        QTest::newRow("XDG_CONFIG_HOME set") << QByteArray("/srv/cfg") << "/srv/cfg/RADLOAD.INI";
+        QTest::newRow("unset") << QByteArray("-") << QDir::homePath() + "/.config/RADLOAD.INI";
+        QTest::newRow("empty") << QByteArray("") << QDir::homePath() + "/.config/RADLOAD.INI";
+        QTest::newRow("relative") << QByteArray("cfg") << QDir::homePath() + "/.config/RADLOAD.INI";
+    }
+    void fileLivesInTheConfigurationFolder() {
+        QFETCH(QByteArray, xdg);
+        QFETCH(QString, path);
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        if (xdg == "-") {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", xdg);
+        }
+        const QString got = programmer::SettingsFilePath();
+        if (wasSet) {
+            qputenv("XDG_CONFIG_HOME", saved);
+        } else {
+            qunsetenv("XDG_CONFIG_HOME");
+        }
+        QCOMPARE(got, path);
+    }
+
     void leaveWithoutSavingAfterSecondFailure() {
         ShellRig rig;
         programmer::TForm1& f = rig.start().Form1;
