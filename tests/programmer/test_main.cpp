@@ -232,7 +232,7 @@ private Q_SLOTS:
         programmer::RadLoad& app = rig.start();
         QCOMPARE(app.Form1.PortName(), QString("COM2"));
         bool sawCom2 = false;
-        WhenModal([&] {
+        WhenModal(&app.PortForm, [&] {
             sawCom2 = app.PortForm.RadioButton2->isChecked();
             app.PortForm.RadioButton3->click();
             (ok ? app.PortForm.BitBtn1 : app.PortForm.BitBtn2)->click();
@@ -318,6 +318,52 @@ private Q_SLOTS:
         QVERIFY(rig.ini().contains("Retain=0"));
     }
 
+    // Radio, Program runs the radio window modally and comes back when it has closed; the
+    // retain option is read at each run, so turning it off between two runs changes what the
+    // second one writes.
+    void programRunsReadTheRetainOptionEachTime() {
+        ShellRig rig;
+        programmer::RadLoad& app = rig.start();
+        TForm1& f = app.Form1;
+        QFile::copy(VORLIX_SOURCE_DIR "/programmer/demo/boot.obj", rig.dir.filePath("boot.obj"));
+        // Page 33 (0x1080) and pages 34 and 89 (0x1100, 0x2C80) of the retained range.
+        const QByteArray file =
+            ":101080000102030405060708090A0B0C0D0E0F10D8\r\n"
+            ":10110000112233445566778899AABBCCDDEEFF00E7\r\n"
+            ":102C8000A1A2A3A4A5A6A7A8A9AAABACADAEAFB0BC\r\n"
+            ":00000001FF\r\n";
+        QVERIFY(WriteFile(rig.dir.filePath("RADIO.OBJ"), file));
+        rig.files.answers.push_back(rig.dir.filePath("RADIO.OBJ"));
+        f.Open1->trigger();
+
+        programmer::TRadComForm& radCom = app.RadComForm;
+        auto run = [&] {
+            bool ready = false;
+            WhenModal(&radCom, [&] {
+                ready =
+                    rig.scheduler.advanceUntil([&] { return radCom.BitBtn1->isVisible(); }, 5000);
+                radCom.BitBtn1->click();
+                rig.scheduler.advanceUntil([&] { return !radCom.isVisible(); }, 60000);
+            });
+            f.ProgramSystemInfo1->trigger();
+            QVERIFY(ready);
+            QVERIFY(!radCom.isVisible());
+            QCOMPARE(radCom.Label1->text(), QString("done"));
+        };
+        const auto& flash = rig.radio.flash();
+        run();
+        QCOMPARE(flash[0x1080], std::uint8_t(0x01));
+        QCOMPARE(flash[0x1100], std::uint8_t(0xFF));  // retained: not written
+        QCOMPARE(flash[0x2C80], std::uint8_t(0xFF));
+
+        f.PreserveProgrammingInfo1->trigger();
+        run();
+        QCOMPARE(flash[0x1100], std::uint8_t(0x11));
+        QCOMPARE(flash[0x110F], std::uint8_t(0x00));
+        QCOMPARE(flash[0x2C80], std::uint8_t(0xA1));
+        QVERIFY2(rig.dialogs.entries().empty(), qPrintable(rig.dialogs.texts().join(" | ")));
+    }
+
     // The real dialog: it lists object files in any letter case and nothing else, starts in
     // the folder asked for, and adds the default extension to a typed name.
     void realOpenDialogMatchesObjInAnyCase() {
@@ -373,7 +419,7 @@ private Q_SLOTS:
         ShellRig rig;
         programmer::RadLoad& app = rig.start();
         bool shown = false;
-        WhenModal([&] {
+        WhenModal(&app.AboutBox, [&] {
             shown = app.AboutBox.isVisible() && app.AboutBox.isModal();
             app.AboutBox.OKButton->click();
         });

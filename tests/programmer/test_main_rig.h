@@ -94,9 +94,10 @@ struct ShellRig {
     QByteArray ini() const { return ReadFile(iniPath); }
 };
 
-// Runs fn as soon as the modal loop that the next call enters has started.
-inline void WhenModal(std::function<void()> fn) {
-    QTimer::singleShot(0, qApp, std::move(fn));
+// Runs fn as soon as the modal loop that the next call enters has started; the window that
+// loop shows is its context, so nothing runs once that window is gone.
+inline void WhenModal(QObject* window, std::function<void()> fn) {
+    QTimer::singleShot(0, window, std::move(fn));
 }
 
 }  // namespace shelltest
