@@ -1,0 +1,395 @@
+// Programs a full 64 KiB image into the simulated radio and sets the run's length against two
+// bounds: the line time of every byte that crossed the line (both ways), and the protocol
+// bound, which adds the radio's own delays and the waits that the 10 ms step timers impose
+// (every reply is seen at the first step tick at or after its arrival).
+//
+//   bench_programming [--virtual] [--real] [--sim PATH]
+//
+// --virtual runs on virtual time with the simulated driver (the default with no option);
+// --real runs in real time over a pseudo-terminal against the vorlix-sim program (the one
+// built with this benchmark unless --sim names another), and prints the ratio of real time
+// to the protocol bound, the CPU time this process used as a share of the run's wall time,
+// and its peak memory.
+//
+// The protocol bound takes the step ticks as exactly 10 ms apart, as they are on virtual time.
+// Real ticks come a little late, each one re-armed after its handler, so a reply that arrives
+// just after a tick of the exact grid can be seen by the real poll of that number: with the
+// radio's usual delays a page's acknowledge comes 0.4 ms after the 15th poll's exact time, and
+// a real run may beat the bound by a poll per page (the poll counts show it).
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Dialogs.h"
+#include "platform/Platform.h"
+#include "platform/Scheduler.h"
+#include "platform/VirtualScheduler.h"
+#include "programmer/Radcom.h"
+#include "programmer/RunSettings.h"
+#include "radiosim/RadioModel.h"
+#include "radiosim/SimulatedDriver.h"
+#include "serial/CommDriver.h"
+#include "serial/QtCommDriver.h"
+#include "serial/Sci.h"
+
+using platform::Ms;
+using platform::TimeNs;
+using serial::kByteTimeNs;
+
+namespace {
+
+constexpr int kBootBytes = 770;
+constexpr int kPages = 512;
+constexpr int kPageSize = 128;
+constexpr TimeNs kStep = Ms(10);
+
+std::string Record(std::uint16_t address, const std::uint8_t* data, int n) {
+    unsigned sum = static_cast<unsigned>(n) + (address >> 8) + (address & 0xFF);
+    char buf[16];
+    std::string s = ":";
+    std::snprintf(buf, sizeof buf, "%02X%04X00", n, address);
+    s += buf;
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "%02X", data[i]);
+        s += buf;
+        sum += data[i];
+    }
+    std::snprintf(buf, sizeof buf, "%02X\r\n", (256 - sum % 256) % 256);
+    return s + buf;
+}
+
+std::string HexText(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 16) {
+        const int n = static_cast<int>(bytes.size() - i < 16 ? bytes.size() - i : 16);
+        text += Record(static_cast<std::uint16_t>(i), bytes.data() + i, n);
+    }
+    return text + ":00000001FF\r\n";
+}
+
+std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
+    std::vector<std::uint8_t> v(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        v[i] = static_cast<std::uint8_t>(i * 31 + i / 509 + seed);
+    }
+    return v;
+}
+
+// The next step tick at or after a reply that comes `after` the tick that sent its request.
+TimeNs SeenAt(TimeNs after) {
+    const TimeNs ticks = (after + kStep - 1) / kStep;
+    return (ticks < 1 ? 1 : ticks) * kStep;
+}
+
+struct Bounds {
+    TimeNs boot = 0;   // from showing to "Ready for Programming"
+    TimeNs pages = 0;  // from OK to the window closing
+};
+
+// The protocol bound for a full image with the radio's delays.
+Bounds ProtocolBound(const radiosim::RadioModel& radio) {
+    Bounds b;
+    // Wake-up after 500 ms, the sync after 100, the handshake reply after 100, the boot code
+    // 10 ms later; then the ready byte at the first poll after it arrives.
+    b.boot = Ms(500 + 100 + 100 + 10) +
+             SeenAt((1 + kBootBytes) * kByteTimeNs + radio.bootStartDelay() + kByteTimeNs);
+    // One page-selection tick for each of the 512 pages and the closing one, and for each
+    // marked page the wait for the header's acknowledge and for the page's.
+    const TimeNs header = SeenAt(3 * kByteTimeNs + radio.headerAckDelay() + kByteTimeNs);
+    const TimeNs page = SeenAt((kPageSize + 1) * kByteTimeNs + radio.programTime() + kByteTimeNs);
+    b.pages = (kPages + 1) * kStep + kPages * (header + page);
+    return b;
+}
+
+// Bytes on the line in a full run: the boot exchange, the pages and every reply.
+TimeNs LineBound() {
+    const int pc = 1 + 17 + 4 + 1 + kBootBytes + kPages * (3 + kPageSize + 1);
+    const int radio = 1 + 4 + 1 + kPages * 2;
+    return static_cast<TimeNs>(pc + radio) * kByteTimeNs;
+}
+
+double Seconds(TimeNs t) {
+    return static_cast<double>(t) / 1e9;
+}
+
+struct Files {
+    QTemporaryDir dir;
+    std::vector<std::uint8_t> image = Pattern(kPages * kPageSize, 7);
+    bool Write() {
+        if (!dir.isValid()) {
+            return false;
+        }
+        auto put = [&](const char* name, const std::string& text) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            return f.open(QIODevice::WriteOnly) &&
+                   f.write(text.data(), static_cast<qint64>(text.size())) ==
+                       static_cast<qint64>(text.size());
+        };
+        return put("boot.obj", HexText(Pattern(kBootBytes, 3))) &&
+               put("RADIO.OBJ", HexText(image)) && QDir::setCurrent(dir.path());
+    }
+};
+
+// Passes every call on and counts the polls, to tell where a run spent its ticks.
+class CountingDriver : public serial::CommDriver {
+public:
+    explicit CountingDriver(serial::CommDriver& inner) : m_inner(inner) {}
+    int polls = 0;
+
+    int OpenComm(const std::string& name, std::uint16_t rx, std::uint16_t tx) override {
+        return m_inner.OpenComm(name, rx, tx);
+    }
+    int BuildCommDCB(const std::string& def, serial::Dcb& dcb) override {
+        return m_inner.BuildCommDCB(def, dcb);
+    }
+    int SetCommState(int id, const serial::Dcb& dcb) override {
+        return m_inner.SetCommState(id, dcb);
+    }
+    int EscapeCommFunction(int id, int function) override {
+        return m_inner.EscapeCommFunction(id, function);
+    }
+    int WriteComm(int id, const std::uint8_t* data, int n) override {
+        return m_inner.WriteComm(id, data, n);
+    }
+    int ReadComm(int id, std::uint8_t* data, int n) override {
+        ++polls;
+        return m_inner.ReadComm(id, data, n);
+    }
+    std::uint16_t GetCommError(int id) override { return m_inner.GetCommError(id); }
+    int FlushComm(int id, int queue) override { return m_inner.FlushComm(id, queue); }
+    int CloseComm(int id) override { return m_inner.CloseComm(id); }
+    TimeNs TransmitDoneAt(int id) const override { return m_inner.TransmitDoneAt(id); }
+    TimeNs Now() const override { return m_inner.Now(); }
+    QString OpenFailureText(int code) const override { return m_inner.OpenFailureText(code); }
+
+private:
+    serial::CommDriver& m_inner;
+};
+
+bool Ready(const programmer::TRadComForm& form) {
+    return form.isVisible() && form.Label1->text() == QStringLiteral("Ready for Programming");
+}
+
+void PrintBounds(TimeNs run, const Bounds& bound) {
+    const TimeNs protocol = bound.boot + bound.pages;
+    const TimeNs line = LineBound();
+    std::printf("  run length        %9.3f s\n", Seconds(run));
+    std::printf("  line-time bound   %9.3f s   run / bound %.4f\n", Seconds(line),
+                static_cast<double>(run) / static_cast<double>(line));
+    std::printf("  protocol bound    %9.3f s   run / bound %.4f\n", Seconds(protocol),
+                static_cast<double>(run) / static_cast<double>(protocol));
+}
+
+int RunVirtual() {
+    Files files;
+    if (!files.Write()) {
+        std::fprintf(stderr, "bench_programming: cannot write the object files\n");
+        return 1;
+    }
+    platform::RecordingDialogs dialogs(QStringLiteral("RadLoad"));
+    platform::VirtualScheduler scheduler(&dialogs);
+    platform::Platform platform{scheduler, dialogs};
+    radiosim::RadioModel radio;
+    radiosim::SimulatedDriver driver(scheduler, radio);
+    CountingDriver counting(driver);
+    serial::TSerial port(counting, dialogs);
+    programmer::FixedRunSettings settings;
+    settings.programFile = QStringLiteral("RADIO.OBJ");
+    settings.retain = false;
+    programmer::TRadComForm form(platform, port, settings);
+    scheduler.advance(1000);
+
+    QElapsedTimer cpu;
+    cpu.start();
+    const TimeNs shown = scheduler.now();
+    form.show();
+    if (!scheduler.advanceUntil([&] { return Ready(form); }, 10'000)) {
+        std::fprintf(stderr, "bench_programming: the simulated radio never got ready\n");
+        return 1;
+    }
+    const TimeNs ready = scheduler.now();
+    form.BitBtn1->click();
+    const TimeNs ok = scheduler.now();
+    if (!scheduler.advanceUntil([&] { return !form.isVisible(); }, 600'000)) {
+        std::fprintf(stderr, "bench_programming: the run did not end\n");
+        return 1;
+    }
+    const TimeNs end = scheduler.now();
+
+    const bool right = dialogs.entries().empty() && form.Label1->text() == "done" &&
+                       std::equal(files.image.begin(), files.image.end(), radio.flash().begin());
+    const TimeNs onLine =
+        static_cast<TimeNs>(driver.sentToRadio().size() + driver.receivedFromRadio().size()) *
+        kByteTimeNs;
+    std::printf("virtual time, simulated radio, full 64 KiB image (%s)\n",
+                right ? "flash right" : "FLASH WRONG");
+    PrintBounds((ready - shown) + (end - ok), ProtocolBound(radio));
+    std::printf("  bytes on the line %9.3f s   (the line-time bound counts %.3f s)\n",
+                Seconds(onLine), Seconds(LineBound()));
+    std::printf("  polls             %9d\n", counting.polls);
+    std::printf("  computing time    %9.3f s\n", static_cast<double>(cpu.nsecsElapsed()) / 1e9);
+    return right ? 0 : 1;
+}
+
+double CpuSeconds(const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+int RunReal(const QString& simPath) {
+    Files files;
+    if (!files.Write()) {
+        std::fprintf(stderr, "bench_programming: cannot write the object files\n");
+        return 1;
+    }
+    const QString flashFile = files.dir.filePath(QStringLiteral("flash.bin"));
+    QProcess sim;
+    sim.setProgram(simPath);
+    sim.setArguments({QStringLiteral("--flash-out"), flashFile, QStringLiteral("--report"),
+                      files.dir.filePath(QStringLiteral("report.txt"))});
+    sim.start();
+    if (!sim.waitForStarted(10'000)) {
+        std::fprintf(stderr, "bench_programming: cannot start %s\n", qPrintable(simPath));
+        return 1;
+    }
+    QElapsedTimer wait;
+    wait.start();
+    while (!sim.canReadLine() && wait.elapsed() < 10'000) {
+        sim.waitForReadyRead(500);
+    }
+    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    if (device.isEmpty()) {
+        std::fprintf(stderr, "bench_programming: vorlix-sim named no device\n");
+        return 1;
+    }
+    qputenv("VORLIX_COM1", device.toLocal8Bit());
+
+    platform::RecordingDialogs dialogs(QStringLiteral("RadLoad"));
+    platform::QtScheduler scheduler(&dialogs);
+    platform::Platform platform{scheduler, dialogs};
+    serial::QtCommDriver driver(scheduler);
+    CountingDriver counting(driver);
+    serial::TSerial port(counting, dialogs);
+    programmer::FixedRunSettings settings;
+    settings.programFile = QStringLiteral("RADIO.OBJ");
+    settings.retain = false;
+    programmer::TRadComForm form(platform, port, settings);
+
+    // Runs the message loop until done() holds, looking every 20 ms; the loop sleeps in
+    // between, so the looking costs next to nothing.
+    auto runUntil = [&](const std::function<bool()>& done, int limitMs) {
+        QEventLoop loop;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (done()) {
+                loop.quit();
+            }
+        });
+        QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+        look.start(20);
+        if (!done()) {
+            loop.exec();
+        }
+        return done();
+    };
+    // The idle tick that follows the window's creation.
+    runUntil([&] { return !form.Timer1.enabled(); }, 5000);
+
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer wall;
+    wall.start();
+    form.show();
+    if (!runUntil([&] { return Ready(form); }, 20'000)) {
+        std::fprintf(stderr, "bench_programming: vorlix-sim never got ready (%s)\n",
+                     qPrintable(dialogs.texts().join(QStringLiteral("; "))));
+        return 1;
+    }
+    const qint64 ready = wall.nsecsElapsed();
+    form.BitBtn1->click();
+    const qint64 ok = wall.nsecsElapsed();
+    if (!runUntil([&] { return !form.isVisible(); }, 600'000)) {
+        std::fprintf(stderr, "bench_programming: the run did not end\n");
+        return 1;
+    }
+    const qint64 end = wall.nsecsElapsed();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+
+    sim.closeWriteChannel();  // ends vorlix-sim, which writes its flash
+    if (!sim.waitForFinished(10'000)) {
+        sim.terminate();
+        sim.waitForFinished(5000);
+    }
+    QFile flash(flashFile);
+    const QByteArray written = flash.open(QIODevice::ReadOnly) ? flash.readAll() : QByteArray();
+    const bool right = dialogs.entries().empty() &&
+                       written.size() == static_cast<int>(files.image.size()) &&
+                       std::equal(files.image.begin(), files.image.end(),
+                                  reinterpret_cast<const std::uint8_t*>(written.constData()));
+
+    const radiosim::RadioModel defaults;  // vorlix-sim runs with the model's delays
+    const TimeNs run = (ready - 0) + (end - ok);
+    std::printf("real time, vorlix-sim on %s, full 64 KiB image (%s)\n", qPrintable(device),
+                right ? "flash right" : "FLASH WRONG");
+    PrintBounds(run, ProtocolBound(defaults));
+    std::printf("  polls             %9d\n", counting.polls);
+    const double cpu = CpuSeconds(after) - CpuSeconds(before);
+    std::printf("  CPU time          %9.3f s   %.2f %% of the run's wall time\n", cpu,
+                100.0 * cpu / Seconds(end));
+    std::printf("  peak memory       %9.1f MB\n", static_cast<double>(after.ru_maxrss) / 1024.0);
+    return right ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    bool virtualRun = false;
+    bool realRun = false;
+#ifdef VORLIX_SIM_PATH
+    QString simPath = QStringLiteral(VORLIX_SIM_PATH);
+#else
+    QString simPath = QStringLiteral("vorlix-sim");
+#endif
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--virtual") {
+            virtualRun = true;
+        } else if (a == "--real") {
+            realRun = true;
+        } else if (a == "--sim" && i + 1 < argc) {
+            simPath = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: bench_programming [--virtual] [--real] [--sim PATH]\n");
+            return 2;
+        }
+    }
+    if (!virtualRun && !realRun) {
+        virtualRun = true;
+    }
+    int status = 0;
+    if (virtualRun) {
+        status |= RunVirtual();
+    }
+    if (realRun) {
+        status |= RunReal(simPath);
+    }
+    return status;
+}
