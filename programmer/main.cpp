@@ -1,21 +1,82 @@
 // RADLOAD: programs a firmware image into a VORLIX radio through the service cable.
+//
+//   radload [--trace FILE]                 the windowed program
+//   radload --program FILE [--port COMn] [--retain | --no-retain] [--trace FILE]
+//                                          one radio from the terminal
+#include <QStringList>
+#include <cstdio>
+#include <memory>
+
 #include "platform/Dialogs.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
+#include "programmer/Batch.h"
 #include "programmer/RadLoad.h"
+#include "serial/LineTrace.h"
 #include "serial/QtCommDriver.h"
 
 int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        args << QString::fromLocal8Bit(argv[i]);
+    }
+    const programmer::CommandLine cmd = programmer::ParseCommandLine(args);
+    if (cmd.help) {
+        std::fputs(programmer::kRadloadUsage, stdout);
+        return 0;
+    }
+    if (cmd.version) {
+        std::printf("radload %s\n", VORLIX_VERSION);
+        return 0;
+    }
+    if (!cmd.error.isEmpty()) {
+        std::fprintf(stderr, "radload: %s\n(radload --help lists the options)\n",
+                     cmd.error.toLocal8Bit().constData());
+        return programmer::kExitUsage;
+    }
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, &std::fclose);
+    if (!cmd.tracePath.isEmpty()) {
+        QString why;
+        traceFile.reset(serial::TracingCommDriver::OpenTraceFile(cmd.tracePath, &why));
+        if (!traceFile) {
+            std::fprintf(stderr, "radload: %s\n", why.toLocal8Bit().constData());
+            return programmer::kExitTrace;
+        }
+    }
+
+    // A batch run shows no window: the very same windows run on the off-screen platform.
+    if (cmd.batch()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     platform::GuardedApplication app(argc, argv);
     programmer::RadLoad::SetUpApplication();
-    platform::QtDialogs dialogs(programmer::kAppTitle);
+    platform::QtDialogs screenDialogs(programmer::kAppTitle);
+    programmer::StreamDialogs batchDialogs(programmer::kAppTitle, stderr);
+    platform::Dialogs& dialogs = cmd.batch() ? static_cast<platform::Dialogs&>(batchDialogs)
+                                             : static_cast<platform::Dialogs&>(screenDialogs);
     app.setReporter(&dialogs);
     platform::QtScheduler scheduler(&dialogs);
-    serial::QtCommDriver driver(scheduler);
+    serial::QtCommDriver qtDriver(scheduler);
+    std::unique_ptr<serial::TracingCommDriver> tracer;
+    serial::CommDriver* driver = &qtDriver;
+    if (traceFile) {
+        tracer = std::make_unique<serial::TracingCommDriver>(qtDriver, traceFile.get(),
+                                                             QStringLiteral("RADLOAD"));
+        driver = tracer.get();
+    }
     const platform::Platform platform{scheduler, dialogs};
 
-    programmer::RadLoad radload(platform, driver, {});
+    if (cmd.batch()) {
+        return programmer::RunBatch(cmd, platform, batchDialogs, *driver, stdout,
+                                    programmer::SettingsFilePath(), tracer.get());
+    }
+
+    programmer::RadLoad radload(platform, *driver, {});
+    if (tracer) {
+        tracer->setStepProvider([&radload] { return programmer::TraceStep(radload.RadComForm); });
+    }
     radload.Show();
     return app.exec();
 }

@@ -1,0 +1,289 @@
+// RADLOAD in batch mode, run as a service shop runs it: the built program as a child process
+// against the simulated radio program on a pseudo-terminal, in real time.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "image/ObjectFile.h"
+#include "image/ProgramImage.h"
+
+namespace {
+
+const QString kRadload = QStringLiteral(VORLIX_BINARY_DIR "/programmer/radload");
+const QString kSim = QStringLiteral(VORLIX_BINARY_DIR "/radiosim/vorlix-sim");
+const QString kDemo = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo");
+constexpr int kDeadlineMs = 120'000;
+
+// Intel HEX data record.
+QByteArray Record(int address, const QByteArray& data, int type = 0) {
+    int sum = data.size() + (address >> 8) + (address & 0xFF) + type;
+    QByteArray line = QByteArray(":") + QByteArray::number(data.size(), 16).rightJustified(2, '0') +
+                      QByteArray::number(address, 16).rightJustified(4, '0') +
+                      QByteArray::number(type, 16).rightJustified(2, '0');
+    for (char c : data) {
+        sum += static_cast<unsigned char>(c);
+        line += QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+    }
+    line += QByteArray::number((256 - (sum & 0xFF)) & 0xFF, 16).rightJustified(2, '0');
+    return line.toUpper() + "\r\n";
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QString report;  // the simulator's
+    QByteArray flash;
+};
+
+// A folder with the demo's boot.obj and an object file, a settings folder of its own, and a
+// simulated radio with the given options.
+class Shop {
+public:
+    Shop() {
+        QFile::copy(kDemo + "/boot.obj", dir.filePath("boot.obj"));
+        QFile::copy(kDemo + "/RADIO.OBJ", dir.filePath("RADIO.OBJ"));
+        QDir(dir.path()).mkdir("config");
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    void write(const QString& name, const QByteArray& text) const {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    // Runs radload with args against a radio with simArgs; portDevice overrides the
+    // simulator's device for COM1.
+    Run run(const QStringList& args, const QStringList& simArgs = {},
+            const QString& portDevice = {}) const {
+        Run r;
+        QProcess sim;
+        sim.setProgram(kSim);
+        sim.setArguments(
+            QStringList{"--report", path("report.txt"), "--flash-out", path("flash.bin")} +
+            simArgs);
+        sim.start();
+        if (!sim.waitForStarted(10'000)) {
+            return r;
+        }
+        QDeadlineTimer started(10'000);
+        while (!sim.canReadLine() && !started.hasExpired()) {
+            sim.waitForReadyRead(100);
+        }
+        const QString device = QString::fromLocal8Bit(sim.readLine().trimmed());
+
+        QProcess radload;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VORLIX_COM1", portDevice.isEmpty() ? device : portDevice);
+        env.insert("XDG_CONFIG_HOME", path("config"));
+        env.remove("DISPLAY");
+        radload.setProcessEnvironment(env);
+        radload.setWorkingDirectory(dir.path());
+        radload.start(kRadload, args);
+        radload.waitForFinished(kDeadlineMs);
+        r.exitCode = radload.exitStatus() == QProcess::NormalExit ? radload.exitCode() : -2;
+        r.out = QString::fromLocal8Bit(radload.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(radload.readAllStandardError());
+
+        sim.terminate();
+        sim.waitForFinished(10'000);
+        QFile report(path("report.txt"));
+        if (report.open(QIODevice::ReadOnly)) {
+            r.report = QString::fromLocal8Bit(report.readAll());
+        }
+        QFile flash(path("flash.bin"));
+        if (flash.open(QIODevice::ReadOnly)) {
+            r.flash = flash.readAll();
+        }
+        return r;
+    }
+
+    QTemporaryDir dir;
+};
+
+// The number of pages the simulated radio stored, from its report.
+int PagesWritten(const QString& report) {
+    const auto m = QRegularExpression("pages written: (\\d+)").match(report);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+}  // namespace
+
+class TestBatch : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(QFile::exists(kRadload), qPrintable(kRadload));
+        QVERIFY2(QFile::exists(kSim), qPrintable(kSim));
+    }
+
+    // The whole file reaches the radio, page for page, and the settings file is not written.
+    void goodRunProgramsTheRadio() {
+        Shop shop;
+        const Run r = shop.run({"--program", shop.path("RADIO.OBJ"), "--no-retain"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY(r.out.contains("done"));
+        QVERIFY(r.out.contains(QRegularExpression("page 511/511 +100%")));
+        QVERIFY(!QFile::exists(shop.path("config/RADLOAD.INI")));
+
+        QFile file(shop.path("RADIO.OBJ"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        image::RecordLine line;
+        auto picture = std::make_unique<image::ImageBuffer>();
+        image::PageMap map{};
+        QVERIFY(!image::LoadImage(std::string_view(text.constData(), text.size()), line, *picture,
+                                  map));
+        QCOMPARE(r.flash.size(), qsizetype(image::kImageSize));
+        int marked = 0;
+        for (int page = 0; page < image::PageCount; ++page) {
+            const QByteArray got = r.flash.mid(page * image::PageSize, image::PageSize);
+            if (map[page]) {
+                ++marked;
+                const QByteArray want(
+                    reinterpret_cast<const char*>(picture->data()) + page * image::PageSize,
+                    image::PageSize);
+                QVERIFY2(got == want, qPrintable(QString("page %1").arg(page)));
+            } else {
+                QVERIFY2(got == QByteArray(image::PageSize, '\xFF'),
+                         qPrintable(QString("page %1 written but not marked").arg(page)));
+            }
+        }
+        QCOMPARE(PagesWritten(r.report), marked);
+    }
+
+    // Each way a run can fail has its own status and its message, and a damaged file sends
+    // no page.
+    void failuresGiveTheirStatus_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("port missing") << QStringList{} << "port" << 2 << "";
+        QTest::newRow("silent radio")
+            << QStringList{"--fault", "silent"} << "" << 3 << "VORLIX not responding";
+        QTest::newRow("bad handshake")
+            << QStringList{"--fault", "wrong-handshake"} << "" << 3 << "VORLIX does not respond";
+        QTest::newRow("wrong wake reply")
+            << QStringList{"--fault", "wrong-wake-reply"} << "" << 3 << "";
+        QTest::newRow("broken boot file")
+            << QStringList{} << "boot" << 4 << "Boot file Checksum failiure";
+        QTest::newRow("damaged object file")
+            << QStringList{} << "object" << 5 << "Nothing was sent to the radio";
+        QTest::newRow("no ready") << QStringList{"--fault", "no-ready"} << "" << 6 << "Time outx";
+        QTest::newRow("no header ack")
+            << QStringList{"--fault", "no-header-ack=0"} << "" << 6 << "Time out error 1!";
+    }
+    void failuresGiveTheirStatus() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QString, damage);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+
+        Shop shop;
+        if (damage == "boot") {
+            QFile f(shop.path("boot.obj"));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray text = f.readAll();
+            text[12] = text[12] == '0' ? '1' : '0';  // a data digit of the first record
+            f.seek(0);
+            f.write(text);
+        } else if (damage == "object") {
+            // The last data record has one digit changed: its checksum no longer fits.
+            QByteArray last = Record(0x4000, QByteArray(16, '\x22'));
+            last.replace(9, 4, "2223");
+            shop.write("BROKEN.OBJ",
+                       Record(0x0000, QByteArray(16, '\x11')) + last + ":00000001FF\r\n");
+        }
+        const QString file = damage == "object" ? "BROKEN.OBJ" : "RADIO.OBJ";
+        const Run r = shop.run({"--program", shop.path(file)}, simArgs,
+                               damage == "port" ? shop.path("no-such-device") : QString());
+        QVERIFY2(r.exitCode == status,
+                 qPrintable(QString("status %1\n%2%3").arg(r.exitCode).arg(r.out, r.err)));
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        if (damage == "object" || damage == "boot") {
+            QCOMPARE(PagesWritten(r.report), 0);
+            QVERIFY(!r.flash.contains(QByteArray(16, '\x11')));
+        }
+        if (damage == "boot") {
+            QVERIFY2(r.report.contains("boot code: 0 bytes") || !r.report.contains("boot code:"),
+                     qPrintable(r.report));
+        }
+        QVERIFY(!QFile::exists(shop.path("config/RADLOAD.INI")));
+    }
+
+    // The trace of a short run: the wake-up byte, the loader's handshake, a page header and
+    // its acknowledge, in this order and with rising times.
+    void traceOfAShortRun() {
+        Shop shop;
+        shop.write("ONE.OBJ", Record(0x0100, QByteArray(16, '\x5A')) + ":00000001FF\r\n");
+        const Run r = shop.run({"--program", shop.path("ONE.OBJ"), "--trace", shop.path("t.txt")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QFile f(shop.path("t.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(f.readAll()).split('\n');
+
+        // What must appear, in order: direction, byte and step.
+        const struct {
+            const char* dir;
+            const char* byte;
+            const char* step;
+        } expected[] = {
+            {"PC>", "0x41", "boot step 5"},     {"<RAD", "0x55", "boot step 1"},
+            {"<RAD", "0x02", "boot step 2"},    {"<RAD", "0x06", "boot step 2"},
+            {"<RAD", "0xFA", "boot step 2"},    {"<RAD", "0x03", "boot step 2"},
+            {"<RAD", "0xAA", "boot step 4"},    {"PC>", "0xAA", "page 2, step 0"},
+            {"PC>", "0x00", "page 2, step 0"},  {"PC>", "0x02", "page 2, step 0"},
+            {"<RAD", "0xAA", "page 2, step 1"},
+        };
+        const QRegularExpression row(
+            "^\\s*([0-9.]+)\\s+(PC>|<RAD)\\s+(0x[0-9A-F]{2})\\b.*?  (\\S.*)$");
+        double lastTime = -1;
+        std::size_t next = 0;
+        for (const QString& l : lines) {
+            const auto m = row.match(l);
+            if (!m.hasMatch() || next == std::size(expected)) {
+                continue;
+            }
+            const auto& e = expected[next];
+            if (m.captured(2) == e.dir && m.captured(3) == e.byte &&
+                m.captured(4).startsWith(e.step)) {
+                const double t = m.captured(1).toDouble();
+                QVERIFY2(t >= lastTime, qPrintable(l));
+                lastTime = t;
+                ++next;
+            }
+        }
+        QVERIFY2(next == std::size(expected),
+                 qPrintable(QString("missing from the trace: %1 %2 (%3)")
+                                .arg(expected[std::min(next, std::size(expected) - 1)].dir,
+                                     expected[std::min(next, std::size(expected) - 1)].byte,
+                                     expected[std::min(next, std::size(expected) - 1)].step)));
+    }
+
+    void commandLine() {
+        QProcess p;
+        p.start(kRadload, {"--version"});
+        QVERIFY(p.waitForFinished(10'000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(p.readAllStandardOutput().startsWith("radload "));
+        p.start(kRadload, {"--help"});
+        QVERIFY(p.waitForFinished(10'000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(p.readAllStandardOutput().contains("--program FILE"));
+        p.start(kRadload, {"--program", "X.OBJ", "--port", "COM7"});
+        QVERIFY(p.waitForFinished(10'000));
+        QCOMPARE(p.exitCode(), 64);
+        p.start(kRadload, {"--program", "X.OBJ", "--trace", "/no/such/folder/t.txt"});
+        QVERIFY(p.waitForFinished(10'000));
+        QCOMPARE(p.exitCode(), 7);
+        QVERIFY(p.readAllStandardError().contains("/no/such/folder/t.txt"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBatch)
+#include "test_batch.moc"
