@@ -334,12 +334,13 @@ private Q_SLOTS:
         QVERIFY(r.SwitchedOff());
     }
 
-    // OK hides itself first, so Enter cannot start a second run; Cancel stays hidden.
+    // Enter presses OK, which hides itself first, so Enter cannot start a second run; Cancel
+    // stays hidden.
     void okHiddenAtOnce() {
         PageRig r;
         r.WriteFile("RADIO.OBJ", HexFile(hexrec::Bytes(256)));
         QVERIFY(r.Boot());
-        r.PressOk();
+        QTest::keyClick(r.form.get(), Qt::Key_Return);
         QVERIFY(!r.form->BitBtn1->isVisible());
         QVERIFY(!r.form->BitBtn2->isVisible());
         QCOMPARE(r.form->Label1->text(), QString());
