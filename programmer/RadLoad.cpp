@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace programmer {
 
@@ -15,7 +16,22 @@ QString SettingsFilePath() {
 }
 
 QStringList HelpSearchDirs() {
-    return {QCoreApplication::applicationDirPath(), QStringLiteral(VORLIX_DATADIR)};
+    // Next to the program (the build tree), in the data folder of wherever the program is
+    // installed (found from the program itself, so any install prefix works), then in the
+    // data folder it was built for.
+    const QString here = QCoreApplication::applicationDirPath();
+    return {here, QDir::cleanPath(here + QStringLiteral("/" VORLIX_BIN_TO_DATA)),
+            QStringLiteral(VORLIX_DATADIR)};
+}
+
+QString FindHelpFile() {
+    for (const QString& dir : HelpSearchDirs()) {
+        const QString path = QDir(dir).filePath(kHelpFileName);
+        if (QFileInfo::exists(path)) {
+            return QFileInfo(path).absoluteFilePath();
+        }
+    }
+    return {};
 }
 
 void RadLoad::SetUpApplication() {

@@ -24,6 +24,8 @@ inline const QString kIniFileName = QStringLiteral("RADLOAD.INI");
 QString SettingsFilePath();
 // Where the help file is looked for: next to the program, then in the installed data folder.
 QStringList HelpSearchDirs();
+// The help file as the help engine will find it; empty when it is nowhere.
+QString FindHelpFile();
 
 // The program: its help engine and its five windows, created in their order and kept until
 // it ends. Only the main window is ever shown by the program itself; the menu commands show

@@ -3,6 +3,8 @@
 //   radload [--trace FILE]                 the windowed program
 //   radload --program FILE [--port COMn] [--retain | --no-retain] [--trace FILE]
 //                                          one radio from the terminal
+#include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 #include <cstdio>
 #include <memory>
@@ -27,7 +29,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cmd.version) {
+        // Also where the help file was found: the first thing to check on an installation.
+        QCoreApplication core(argc, argv);
         std::printf("radload %s\n", VORLIX_VERSION);
+        const QString help = programmer::FindHelpFile();
+        std::printf("help file: %s\n",
+                    help.isEmpty() ? "not found"
+                                   : QDir::toNativeSeparators(help).toLocal8Bit().constData());
         return 0;
     }
     if (!cmd.error.isEmpty()) {

@@ -5,6 +5,11 @@
   logo.bmp     177 x 30, 256 colours   the banner of the main window and the About box
   radload.bmp  64 x 64, 16 colours     the program's icon; magenta (FF00FF) is see-through
 
+and the desktop icons of both programs as PNG files (magenta see-through):
+
+  programmer/resources/radload.png   64 x 64, RADLOAD's icon
+  keypanel/resources/keypanel.png    64 x 64, KEYPANEL's icon: a keypad with a display
+
 Everything is drawn from the shapes below with the standard library alone, so running the
 script again gives the same files byte for byte.
 """
@@ -12,6 +17,7 @@ script again gives the same files byte for byte.
 import os
 import struct
 import sys
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "programmer", "resources")
@@ -213,6 +219,45 @@ def draw_logo():
     return c, palette
 
 
+def write_png(path, canvas, palette, transparent=None):
+    """A truecolour PNG with alpha; the transparent palette index becomes see-through."""
+    raw = bytearray()
+    for y in range(canvas.h):
+        raw.append(0)  # no filter
+        for idx in canvas.px[y]:
+            r, g, b = palette[idx]
+            raw += bytes((r, g, b, 0 if idx == transparent else 255))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    ihdr = struct.pack(">IIBBBBB", canvas.w, canvas.h, 8, 6, 0, 0, 0)
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+           + chunk(b"IEND", b""))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def draw_keypanel_icon():
+    """KEYPANEL's icon: a keypad of twelve keys under a two-line display."""
+    c = Canvas(64, 64, MAGENTA)
+    c.round_rect(8, 2, 55, 61, 5, BLACK)
+    c.round_rect(10, 4, 53, 59, 4, GREY)
+    c.rect(14, 8, 49, 21, BLACK)
+    c.rect(15, 9, 48, 20, LIME)
+    c.rect(17, 11, 40, 12, GREEN)
+    c.rect(17, 16, 34, 17, GREEN)
+    for row in range(4):
+        for col in range(3):
+            x0 = 15 + col * 12
+            y0 = 26 + row * 8
+            c.rect(x0, y0, x0 + 9, y0 + 5, BLACK)
+            c.rect(x0, y0, x0 + 8, y0 + 4, SILVER)
+    return c
+
+
 def draw_icon():
     """The program's icon: a small radio with waves; magenta is see-through."""
     c = Canvas(64, 64, MAGENTA)
@@ -238,7 +283,11 @@ def main():
     write_bmp(os.path.join(OUT, "radio.bmp"), draw_radio(), VGA, 4)
     logo, palette = draw_logo()
     write_bmp(os.path.join(OUT, "logo.bmp"), logo, palette, 8)
-    write_bmp(os.path.join(OUT, "radload.bmp"), draw_icon(), VGA, 4)
+    icon = draw_icon()
+    write_bmp(os.path.join(OUT, "radload.bmp"), icon, VGA, 4)
+    write_png(os.path.join(OUT, "radload.png"), icon, VGA, MAGENTA)
+    write_png(os.path.join(HERE, "..", "keypanel", "resources", "keypanel.png"),
+              draw_keypanel_icon(), VGA, MAGENTA)
     return 0
 
 

@@ -1,0 +1,45 @@
+// An installation into a fresh prefix is complete: both programs, the simulator, the help
+// file, the icons and the desktop entries, and the installed RADLOAD finds its help file.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestInstall : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void installedProgramFindsItsHelp() {
+        QTemporaryDir prefix;
+        QVERIFY(prefix.isValid());
+        QProcess install;
+        install.start(QStringLiteral(CMAKE_COMMAND),
+                      {"--install", VORLIX_BINARY_DIR, "--prefix", prefix.path()});
+        QVERIFY(install.waitForFinished(120'000));
+        QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+
+        const QDir root(prefix.path());
+        for (const char* file :
+             {"bin/radload", "bin/keypanel", "bin/vorlix-sim", "share/vorlix/radload.hlp",
+              "share/applications/vorlix-radload.desktop",
+              "share/applications/vorlix-keypanel.desktop",
+              "share/icons/hicolor/64x64/apps/vorlix-radload.png",
+              "share/icons/hicolor/64x64/apps/vorlix-keypanel.png"}) {
+            QVERIFY2(QFile::exists(root.filePath(file)), file);
+        }
+
+        // Started from its installed place, away from the build tree.
+        QProcess radload;
+        radload.setWorkingDirectory(prefix.path());
+        radload.start(root.filePath("bin/radload"), {"--version"});
+        QVERIFY(radload.waitForFinished(30'000));
+        QCOMPARE(radload.exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(radload.readAllStandardOutput());
+        QVERIFY2(out.contains(QStringLiteral("help file: ") +
+                              QDir::cleanPath(root.filePath("share/vorlix/radload.hlp"))),
+                 qPrintable(out));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "test_install.moc"
