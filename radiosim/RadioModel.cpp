@@ -167,15 +167,18 @@ std::string RadioModel::displayText() const {
     return m_displayOverride ? *m_displayOverride : ownDisplay();
 }
 
-// Two lines of 28: the channel with its frequency, then the power level and the last key.
+// Two lines of 28: the name over the channel with its frequency, then the power level over
+// the last key. Each line is two halves of 14 (at most 13 characters and a space), so a
+// display row of 13 or 14 characters breaks between the halves and never inside one.
 std::string RadioModel::ownDisplay() const {
-    char line1[64];
+    constexpr std::size_t kHalf = kDisplayLineLength / 2;
+    char channel[32];
     const int khz = 438500 + (m_channel - 1) * 25;
-    std::snprintf(line1, sizeof line1, "VORLIX      CH %02d  %03d.%03d", m_channel, khz / 1000,
-                  khz % 1000);
-    std::string line2 = "PWR HI  SQL 3       KEY ";
-    line2 += m_lastKey ? m_lastKey : '-';
-    return Pad(line1, kDisplayLineLength) + Pad(line2, kDisplayLineLength);
+    std::snprintf(channel, sizeof channel, "CH %02d %03d.%03d", m_channel, khz / 1000, khz % 1000);
+    std::string key = "KEY ";
+    key += m_lastKey ? m_lastKey : '-';
+    return Pad("VORLIX", kHalf) + Pad(channel, kHalf) + Pad("PWR HI  SQL 3", kHalf) +
+           Pad(key, kHalf);
 }
 
 void RadioModel::pressKey(char key) {

@@ -72,7 +72,10 @@ private Q_SLOTS:
         QCOMPARE(b.readTimes(), Times({300, 300}));
         QCOMPARE(panel.Label2->text(), Shown(b.radioLine(0)));
         QCOMPARE(panel.Label3->text(), Shown(b.radioLine(1)));
-        QVERIFY(panel.Label2->text().startsWith(QStringLiteral("VORLIX")));
+        // Each 28-character line of the radio falls into the two rows of its display line
+        // between words, the channel and its frequency together.
+        QCOMPARE(panel.Label2->VisibleRows(), QStringList({"VORLIX", "CH 01 438.500"}));
+        QCOMPARE(panel.Label3->VisibleRows(), QStringList({"PWR HI  SQL 3", "KEY -"}));
 
         b.clock.advance(5000);
         QCOMPARE(b.line.sentText(), QStringLiteral("D"));

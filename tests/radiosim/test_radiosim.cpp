@@ -497,35 +497,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("display");
         const QString plain =
-            "VORLIX      CH 01  438.500  "
-            "PWR HI  SQL 3       KEY -   ";
+            "VORLIX        CH 01 438.500 "
+            "PWR HI  SQL 3 KEY -         ";
         QTest::newRow("refresh") << "D"
                                  << "" << plain;
         QTest::newRow("digit") << "1qD"
                                << "1"
-                               << "VORLIX      CH 01  438.500  "
-                                  "PWR HI  SQL 3       KEY 1   ";
+                               << "VORLIX        CH 01 438.500 "
+                                  "PWR HI  SQL 3 KEY 1         ";
         QTest::newRow("up") << "uqD"
                             << "u"
-                            << "VORLIX      CH 02  438.525  "
-                               "PWR HI  SQL 3       KEY u   ";
+                            << "VORLIX        CH 02 438.525 "
+                               "PWR HI  SQL 3 KEY u         ";
         QTest::newRow("down wraps") << "dqD"
                                     << "d"
-                                    << "VORLIX      CH 16  438.875  "
-                                       "PWR HI  SQL 3       KEY d   ";
+                                    << "VORLIX        CH 16 438.875 "
+                                       "PWR HI  SQL 3 KEY d         ";
         // A command cut short by the next one: only the one that was closed counts.
         QTest::newRow("replaced") << "1q2qD"
                                   << "2"
-                                  << "VORLIX      CH 01  438.500  "
-                                     "PWR HI  SQL 3       KEY 2   ";
+                                  << "VORLIX        CH 01 438.500 "
+                                     "PWR HI  SQL 3 KEY 2         ";
         QTest::newRow("no q") << "1D"
                               << "" << plain;
         QTest::newRow("two keys") << "uqDuqD"
                                   << "uu"
-                                  << "VORLIX      CH 02  438.525  "
-                                     "PWR HI  SQL 3       KEY u   "
-                                     "VORLIX      CH 03  438.550  "
-                                     "PWR HI  SQL 3       KEY u   ";
+                                  << "VORLIX        CH 02 438.525 "
+                                     "PWR HI  SQL 3 KEY u         "
+                                     "VORLIX        CH 03 438.550 "
+                                     "PWR HI  SQL 3 KEY u         ";
     }
 
     void keypadAndDisplay() {
