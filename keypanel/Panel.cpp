@@ -340,7 +340,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
 // --- Keyboard ------------------------------------------------------------------------------
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers allowed = Qt::AltModifier | Qt::ShiftModifier | Qt::KeypadModifier;
+    // AltGr (the group switch) is how some keyboards type "#" or "*".
+    const Qt::KeyboardModifiers allowed =
+        Qt::AltModifier | Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier;
     const QChar typed = TypedCharacter(event);
     if (!typed.isNull() && (event->modifiers() & ~allowed) == Qt::NoModifier) {
         for (QToolButton* button : m_buttons) {

@@ -133,6 +133,8 @@ private Q_SLOTS:
         QTest::newRow("5 while a choice has the focus")
             << '5' << Qt::KeyboardModifiers() << true << "5qD";
         QTest::newRow("no key has x") << 'x' << Qt::KeyboardModifiers() << false << "";
+        QTest::newRow("# typed with AltGr")
+            << '#' << Qt::KeyboardModifiers(Qt::GroupSwitchModifier) << false << "#qD";
         QTest::newRow("Ctrl+5 is no accelerator")
             << '5' << Qt::KeyboardModifiers(Qt::ControlModifier) << false << "";
         QTest::newRow("q is no accelerator") << 'q' << Qt::KeyboardModifiers() << false << "";
