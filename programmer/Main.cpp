@@ -234,6 +234,9 @@ void TForm1::Open1Click() {
     }
     Label2->setText(QDir::toNativeSeparators(file.absoluteFilePath()));
     Label2->adjustSize();
+    // A long path runs past the window's edge and hides the file name: the whole path is
+    // there when the user points at it.
+    Label2->setToolTip(Label2->text());
     m_defaultDir = QDir::toNativeSeparators(folder);
     m_programFile = file.fileName();
     OpenDialog1.fileName = file.absoluteFilePath();

@@ -118,6 +118,7 @@ private Q_SLOTS:
         f.Open1->trigger();
 
         QCOMPARE(f.Label2->text(), QDir::toNativeSeparators(path));
+        QCOMPARE(f.Label2->toolTip(), f.Label2->text());
         QCOMPARE(f.DefaultDir(), QDir::toNativeSeparators(folder));
         QCOMPARE(f.ProgramFile(), QString("RADIO.OBJ"));
         QVERIFY(f.ProgramSystemInfo1->isEnabled());
