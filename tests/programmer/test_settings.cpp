@@ -117,6 +117,14 @@ private Q_SLOTS:
             << QByteArray("[Options]\nRetain=1\nSettings=1\nPort=COM2\n\n[File]\nDefaultDir=$FW\n");
         QTest::newRow("no Open: c:\\ kept with its backslash")
             << kFirstStartFile << QStringList{} << kFirstStartFile;
+        QTest::newRow("DefaultDir written back as read, trailing backslash included")
+            << QByteArray(
+                   "[Options]\nRetain=1\nSettings=1\nPort=COM1\n\n"
+                   "[File]\nDefaultDir=D:\\FIRMWARE\\\n")
+            << QStringList{}
+            << QByteArray(
+                   "[Options]\nRetain=1\nSettings=1\nPort=COM1\n\n"
+                   "[File]\nDefaultDir=D:\\FIRMWARE\\\n");
         QTest::newRow("COM7 written back unchanged")
             << QByteArray("[Options]\nPort=COM7\n[File]\nDefaultDir=/fw\n") << QStringList{}
             << QByteArray("[Options]\nPort=COM7\nRetain=1\nSettings=1\n\n[File]\nDefaultDir=/fw\n");
