@@ -303,29 +303,45 @@ private Q_SLOTS:
         QVERIFY(r.SwitchedOff());
     }
 
-    // A radio that never acknowledges: the time-out comes with the 20th unanswered poll.
+    // A radio that never acknowledges: the time-out comes with the 20th unanswered poll. A
+    // wrong answer found by that poll is shown first, the time-out right after it.
     void noAcknowledge_data() {
         QTest::addColumn<int>("fault");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("messages");
         QTest::addColumn<int>("afterMs");  // from the header leaving
+        QTest::addColumn<int>("stray");    // a byte the radio says just before the 20th poll
         // The header's 3 bytes are gone before the first poll; the page's 129 bytes need
         // 134 ms, so its polls count from the 14th on.
-        QTest::newRow("header") << int(Fault::NoHeaderAck) << "Time out error 1!" << 200;
-        QTest::newRow("page") << int(Fault::NoDataAck) << "Time out error 2!" << 10 + 330;
+        QTest::newRow("header") << int(Fault::NoHeaderAck) << QStringList{"Time out error 1!"}
+                                << 200 << 0;
+        QTest::newRow("page") << int(Fault::NoDataAck) << QStringList{"Time out error 2!"}
+                              << 10 + 330 << 0;
+        QTest::newRow("header, 0xBB at the 20th poll")
+            << int(Fault::NoHeaderAck) << QStringList{"BB error!", "Time out error 1!"} << 200
+            << 0xBB;
+        QTest::newRow("page, 0xCC at the 20th poll")
+            << int(Fault::NoDataAck) << QStringList{"CC error!", "Time out error 2!"} << 10 + 330
+            << 0xCC;
     }
     void noAcknowledge() {
         QFETCH(int, fault);
-        QFETCH(QString, message);
+        QFETCH(QStringList, messages);
         QFETCH(int, afterMs);
+        QFETCH(int, stray);
         PageRig r;
         r.radio.setFault(static_cast<Fault>(fault), 0);
         r.WriteFile("RADIO.OBJ", hexrec::Data(0x0000, hexrec::Bytes(16)) + "\n");
         QVERIFY(r.Boot());
         r.PressOk();
         const TimeNs headerAt = r.scheduler.now() + Ms(10);
+        if (stray) {
+            r.scheduler.advanceNs(headerAt + Ms(afterMs) - Ms(3) - r.scheduler.now());
+            QVERIFY(r.dialogs.entries().empty());
+            r.radio.Say({static_cast<std::uint8_t>(stray)}, r.scheduler.now());
+        }
         QVERIFY(r.scheduler.advanceUntil([&] { return !r.dialogs.entries().empty(); }, 10'000));
         QCOMPARE(r.scheduler.now(), headerAt + Ms(afterMs));
-        QCOMPARE(r.dialogs.texts(), QStringList{message});
+        QCOMPARE(r.dialogs.texts(), messages);
         r.scheduler.advance(1000);
         QVERIFY(r.OnlyCancelOffered());
         QVERIFY(!r.form->ImageBuffer);
