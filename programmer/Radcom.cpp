@@ -290,8 +290,9 @@ void TRadComForm::BootDownload() {
     FileRead read;
     try {
         read = ReadObjectFile(name, text);
-    } catch (const platform::InOutError&) {
-        // The report ends the tick; the user needs a way out of the stopped window.
+    } catch (...) {
+        // The report ends the tick; the user needs a way out of the stopped window, whatever
+        // the failure (a refused read buffer as much as an input/output error).
         OfferCancel();
         throw;
     }
@@ -372,7 +373,7 @@ void TRadComForm::StartWriting() {
             throw platform::InOutError(
                 QStringLiteral("Cannot open %1: %2").arg(name, why).toStdString());
         }
-    } catch (const platform::InOutError&) {
+    } catch (...) {
         ImageBuffer.reset();
         OfferCancel();
         throw;
