@@ -3,7 +3,7 @@
 // bound, which adds the radio's own delays and the waits that the 10 ms step timers impose
 // (every reply is seen at the first step tick at or after its arrival).
 //
-//   bench_programming [--virtual] [--real] [--sim PATH]
+//   bench_programming [--virtual] [--real] [--sim PATH] [--program-time MS]
 //
 // --virtual runs on virtual time with the simulated driver (the default with no option);
 // --real runs in real time over a pseudo-terminal against the vorlix-sim program (the one
@@ -15,7 +15,11 @@
 // Real ticks come a little late, each one re-armed after its handler, so a reply that arrives
 // just after a tick of the exact grid can be seen by the real poll of that number: with the
 // radio's usual delays a page's acknowledge comes 0.4 ms after the 15th poll's exact time, and
-// a real run may beat the bound by a poll per page (the poll counts show it).
+// a real run may beat the bound by a poll per page (the poll counts show it). --program-time
+// sets the radio's page program time for both runs, so that the acknowledge can be put away
+// from a tick (12 ms puts it 2.5 ms before one) and the comparison measures the program, not
+// the knife edge. The strict bound leaves the ticks' grid out altogether: every reply is seen
+// the moment it arrives, but no step comes sooner than one interval after the one before.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -28,6 +32,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -98,6 +103,33 @@ struct Bounds {
     TimeNs boot = 0;   // from showing to "Ready for Programming"
     TimeNs pages = 0;  // from OK to the window closing
 };
+
+// The page program time the runs use; 0 keeps the model's own.
+TimeNs g_programTime = 0;
+
+void SetUpRadio(radiosim::RadioModel& radio) {
+    if (g_programTime > 0) {
+        radio.setProgramTime(g_programTime);
+    }
+}
+
+// A reply that comes `after` the tick that sent its request, seen at once, but no step sooner
+// than one interval after the one before.
+TimeNs SeenStrict(TimeNs after) {
+    return after < kStep ? kStep : after;
+}
+
+// The strict bound for a full image: line time, the radio's delays and one interval per step.
+Bounds StrictBound(const radiosim::RadioModel& radio) {
+    Bounds b;
+    b.boot = Ms(500 + 100 + 100 + 10) +
+             SeenStrict((1 + kBootBytes) * kByteTimeNs + radio.bootStartDelay() + kByteTimeNs);
+    const TimeNs header = SeenStrict(3 * kByteTimeNs + radio.headerAckDelay() + kByteTimeNs);
+    const TimeNs page =
+        SeenStrict((kPageSize + 1) * kByteTimeNs + radio.programTime() + kByteTimeNs);
+    b.pages = (kPages + 1) * kStep + kPages * (header + page);
+    return b;
+}
 
 // The protocol bound for a full image with the radio's delays.
 Bounds ProtocolBound(const radiosim::RadioModel& radio) {
@@ -183,14 +215,17 @@ bool Ready(const programmer::TRadComForm& form) {
     return form.isVisible() && form.Label1->text() == QStringLiteral("Ready for Programming");
 }
 
-void PrintBounds(TimeNs run, const Bounds& bound) {
+void PrintBounds(TimeNs run, const Bounds& bound, const Bounds& strictBound) {
     const TimeNs protocol = bound.boot + bound.pages;
+    const TimeNs strict = strictBound.boot + strictBound.pages;
     const TimeNs line = LineBound();
     std::printf("  run length        %9.3f s\n", Seconds(run));
     std::printf("  line-time bound   %9.3f s   run / bound %.4f\n", Seconds(line),
                 static_cast<double>(run) / static_cast<double>(line));
     std::printf("  protocol bound    %9.3f s   run / bound %.4f\n", Seconds(protocol),
                 static_cast<double>(run) / static_cast<double>(protocol));
+    std::printf("  strict bound      %9.3f s   run / bound %.4f\n", Seconds(strict),
+                static_cast<double>(run) / static_cast<double>(strict));
 }
 
 int RunVirtual() {
@@ -203,6 +238,7 @@ int RunVirtual() {
     platform::VirtualScheduler scheduler(&dialogs);
     platform::Platform platform{scheduler, dialogs};
     radiosim::RadioModel radio;
+    SetUpRadio(radio);
     radiosim::SimulatedDriver driver(scheduler, radio);
     CountingDriver counting(driver);
     serial::TSerial port(counting, dialogs);
@@ -236,7 +272,8 @@ int RunVirtual() {
         kByteTimeNs;
     std::printf("virtual time, simulated radio, full 64 KiB image (%s)\n",
                 right ? "flash right" : "FLASH WRONG");
-    PrintBounds((ready - shown) + (end - ok), ProtocolBound(radio));
+    std::printf("  page program time %9.3f ms\n", static_cast<double>(radio.programTime()) / 1e6);
+    PrintBounds((ready - shown) + (end - ok), ProtocolBound(radio), StrictBound(radio));
     std::printf("  bytes on the line %9.3f s   (the line-time bound counts %.3f s)\n",
                 Seconds(onLine), Seconds(LineBound()));
     std::printf("  polls             %9d\n", counting.polls);
@@ -258,8 +295,15 @@ int RunReal(const QString& simPath) {
     const QString flashFile = files.dir.filePath(QStringLiteral("flash.bin"));
     QProcess sim;
     sim.setProgram(simPath);
-    sim.setArguments({QStringLiteral("--flash-out"), flashFile, QStringLiteral("--report"),
-                      files.dir.filePath(QStringLiteral("report.txt"))});
+    radiosim::RadioModel defaults;  // vorlix-sim runs with the model's delays
+    SetUpRadio(defaults);
+    QStringList simArgs{QStringLiteral("--flash-out"), flashFile, QStringLiteral("--report"),
+                        files.dir.filePath(QStringLiteral("report.txt"))};
+    if (g_programTime > 0) {
+        simArgs << QStringLiteral("--program-time")
+                << QString::number(static_cast<double>(g_programTime) / 1e6);
+    }
+    sim.setArguments(simArgs);
     sim.start();
     if (!sim.waitForStarted(10'000)) {
         std::fprintf(stderr, "bench_programming: cannot start %s\n", qPrintable(simPath));
@@ -341,11 +385,12 @@ int RunReal(const QString& simPath) {
                        std::equal(files.image.begin(), files.image.end(),
                                   reinterpret_cast<const std::uint8_t*>(written.constData()));
 
-    const radiosim::RadioModel defaults;  // vorlix-sim runs with the model's delays
     const TimeNs run = (ready - 0) + (end - ok);
     std::printf("real time, vorlix-sim on %s, full 64 KiB image (%s)\n", qPrintable(device),
                 right ? "flash right" : "FLASH WRONG");
-    PrintBounds(run, ProtocolBound(defaults));
+    std::printf("  page program time %9.3f ms\n",
+                static_cast<double>(defaults.programTime()) / 1e6);
+    PrintBounds(run, ProtocolBound(defaults), StrictBound(defaults));
     std::printf("  polls             %9d\n", counting.polls);
     const double cpu = CpuSeconds(after) - CpuSeconds(before);
     std::printf("  CPU time          %9.3f s   %.2f %% of the run's wall time\n", cpu,
@@ -376,8 +421,12 @@ int main(int argc, char** argv) {
             realRun = true;
         } else if (a == "--sim" && i + 1 < argc) {
             simPath = QString::fromLocal8Bit(argv[++i]);
+        } else if (a == "--program-time" && i + 1 < argc) {
+            g_programTime = static_cast<TimeNs>(std::atof(argv[++i]) * 1e6);
         } else {
-            std::fprintf(stderr, "usage: bench_programming [--virtual] [--real] [--sim PATH]\n");
+            std::fprintf(stderr,
+                         "usage: bench_programming [--virtual] [--real] [--sim PATH] "
+                         "[--program-time MS]\n");
             return 2;
         }
     }

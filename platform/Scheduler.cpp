@@ -2,6 +2,10 @@
 
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 #include "HandlerGuard.h"
 
 namespace platform {
@@ -9,6 +13,11 @@ namespace platform {
 QtScheduler::QtScheduler(Dialogs* reporter, QObject* parent)
     : QObject(parent), m_reporter(reporter) {
     m_clock.start();
+#ifdef Q_OS_LINUX
+    // Every step of an exchange waits for its timer; the kernel's default timer slack
+    // (50 us) would make each of them later still, and a run has thousands of steps.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
 }
 
 QtScheduler::~QtScheduler() {
