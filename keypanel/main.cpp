@@ -31,20 +31,28 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Our own options are taken out before the panel sees the arguments, so the port is
-    // still chosen by the first of the rest.
+    // --help and --version need no display, so they are answered before the application
+    // object exists.
+    for (int i = 1; i < argc; ++i) {
+        const QLatin1String a(argv[i]);
+        if (a == QLatin1String("--trace")) {
+            ++i;
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == QLatin1String("--version")) {
+            std::printf("keypanel %s\n", VORLIX_VERSION);
+            return 0;
+        }
+    }
+
+    // The application object takes out the window system's own options (-platform ...);
+    // our own are taken out next, so the port is still chosen by the first of the rest.
+    platform::GuardedApplication app(argc, argv);
     QStringList panelArgs;
     QString tracePath;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (a == QLatin1String("--version")) {
-            std::printf("keypanel %s\n", VORLIX_VERSION);
-            return 0;
-        }
         if (a == QLatin1String("--trace")) {
             if (i + 1 >= argc) {
                 std::fputs("keypanel: --trace needs a file name\n", stderr);
@@ -66,7 +74,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    platform::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Remote"));
     platform::QtDialogs dialogs(QStringLiteral("Remote"));
     app.setReporter(&dialogs);
