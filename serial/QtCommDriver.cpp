@@ -39,6 +39,27 @@ bool DeviceFailed(QSerialPort::SerialPortError e) {
            e == QSerialPort::WriteError;
 }
 
+// QSerialPort names a device that takes no more bytes for now (its buffer full, the system
+// answering "try again") with the same resource error as a vanished one. Only a device that
+// has hung up or gone bad is given up; the bytes of a full one stay queued for later.
+bool DeviceGone(QSerialPort& s) {
+#ifdef Q_OS_UNIX
+    const int fd = static_cast<int>(s.handle());
+    if (fd < 0) {
+        return true;
+    }
+    pollfd pfd{fd, POLLOUT, 0};
+    int r = 0;
+    do {
+        r = ::poll(&pfd, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    return r < 0 || (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    (void)s;
+    return true;
+#endif
+}
+
 #ifdef Q_OS_UNIX
 QString AccessDeniedText(const QString& device, const std::string& name, gid_t gid) {
     const QString where = QStringLiteral("%1 (%2)").arg(device, QString::fromStdString(name));
@@ -167,7 +188,11 @@ int QtCommDriver::OpenComm(const std::string& name, std::uint16_t rxQueueSize,
         [this, index](QSerialPort::SerialPortError e) {
             Port* p = m_ports[index].get();
             if (p && !p->failed && DeviceFailed(e)) {
-                GiveUp(*p);
+                if (DeviceGone(*p->serial)) {
+                    GiveUp(*p);
+                } else {
+                    p->serial->clearError();
+                }
             }
         },
         Qt::QueuedConnection);
@@ -431,7 +456,7 @@ void QtCommDriver::CheckError(Port& p) {
     if (e == QSerialPort::NoError) {
         return;
     }
-    if (DeviceFailed(e)) {
+    if (DeviceFailed(e) && DeviceGone(*p.serial)) {
         GiveUp(p);
     } else {
         p.serial->clearError();

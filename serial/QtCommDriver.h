@@ -25,7 +25,8 @@ QString DeviceForPort(const std::string& name);
 // - a write queues and hands the bytes to the device at once; the queue grows beyond the
 //   size asked for rather than lose a byte;
 // - a device that fails (an adapter pulled out) is closed at its first error; the next read
-//   reports the failure once (error word CE_IOE) and later reads find nothing.
+//   reports the failure once (error word CE_IOE) and later reads find nothing. A device that
+//   only takes no more for a while (its buffer full) keeps the rest queued instead.
 // The clock is the scheduler's, so the transmit done-at time runs on the same time as the
 // windows' timers.
 class QtCommDriver : public CommDriver {

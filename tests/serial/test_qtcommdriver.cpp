@@ -299,6 +299,34 @@ private Q_SLOTS:
         QVERIFY2(text.contains(path) && text.contains(QStringLiteral("group")), qPrintable(text));
     }
 
+    // A device that takes no more for a while (an adapter with a small buffer, here a far
+    // end that does not read yet) is not a vanished one: the bytes wait their turn and all go
+    // out, in order, once it takes them again.
+    void fullDeviceIsNotAVanishedOne() {
+        Pty pty;
+        if (!pty.ok()) {
+            QSKIP("no pseudo-terminal available");
+        }
+        Rig r(pty);
+        r.port.InitCommPort(QStringLiteral("COM1"), 512, 700);
+        QCOMPARE(r.port.StatusText(), QStringLiteral("OK"));
+        // More than a pseudo-terminal holds unread, one byte per send as the windows send.
+        const std::vector<std::uint8_t> bytes = Pattern(64 * 1024);
+        for (const std::uint8_t b : bytes) {
+            r.port.SendChar(b);
+        }
+        QCOMPARE(r.port.StatusText(), QStringLiteral("OK"));
+        QCOMPARE(r.port.ReadComPort(), 0);
+        QCOMPARE(pty.receive(bytes.size(), [&] { r.port.ReadComPort(); }), bytes);
+        QVERIFY(r.dialogs.texts().isEmpty());
+        QCoreApplication::processEvents();
+        r.port.SendChar(0x41);
+        QCOMPARE(pty.receive(1, [] {}), std::vector<std::uint8_t>{0x41});
+        QVERIFY(r.dialogs.texts().isEmpty());
+        r.port.CloseCommPort();
+        QCOMPARE(r.port.StatusText(), QStringLiteral("Close OK"));
+    }
+
     // A cable pulled out: one "Receive Error!", then polls that find nothing, and a close
     // that frees the port.
     void vanishedDeviceReportsOnce() {
