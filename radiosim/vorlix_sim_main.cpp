@@ -116,9 +116,9 @@ bool ParseMs(const char* text, platform::TimeNs& out) {
     return true;
 }
 
-bool ParseFault(const std::string& spec, RadioModel& radio) {
-    const auto eq = spec.find('=');
-    const auto fault = FaultFromName(spec.substr(0, eq));
+bool ParseFault(const std::string& option, RadioModel& radio) {
+    const auto eq = option.find('=');
+    const auto fault = FaultFromName(option.substr(0, eq));
     if (!fault) {
         return false;
     }
@@ -128,8 +128,8 @@ bool ParseFault(const std::string& spec, RadioModel& radio) {
             return false;
         }
         char* end = nullptr;
-        const long n = std::strtol(spec.c_str() + eq + 1, &end, 10);
-        if (end == spec.c_str() + eq + 1 || *end != '\0' || n < 0 || n > 100000) {
+        const long n = std::strtol(option.c_str() + eq + 1, &end, 10);
+        if (end == option.c_str() + eq + 1 || *end != '\0' || n < 0 || n > 100000) {
             return false;
         }
         arg = static_cast<int>(n);
