@@ -64,28 +64,24 @@ int main(int argc, char** argv) {
         panelArgs << a;
     }
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, &std::fclose);
-    if (!tracePath.isEmpty()) {
-        QString why;
-        traceFile.reset(serial::TracingCommDriver::OpenTraceFile(tracePath, &why));
-        if (!traceFile) {
-            std::fprintf(stderr, "keypanel: %s\n", why.toLocal8Bit().constData());
-            return 2;
-        }
-    }
-
     QApplication::setApplicationName(QStringLiteral("Remote"));
     platform::QtDialogs dialogs(QStringLiteral("Remote"));
     app.setReporter(&dialogs);
     platform::QtScheduler scheduler(&dialogs);
     serial::QtCommDriver qtDriver(scheduler);
+    // The trace file is made before the panel, so one that cannot be written stops the start.
     std::unique_ptr<serial::TracingCommDriver> tracer;
-    serial::CommDriver* driver = &qtDriver;
-    if (traceFile) {
-        tracer = std::make_unique<serial::TracingCommDriver>(qtDriver, traceFile.get(),
-                                                             QStringLiteral("KEYPANEL"));
-        driver = tracer.get();
+    if (!tracePath.isEmpty()) {
+        QString why;
+        tracer = serial::TracingCommDriver::Create(qtDriver, tracePath, QStringLiteral("KEYPANEL"),
+                                                   &why);
+        if (!tracer) {
+            std::fprintf(stderr, "keypanel: %s\n", why.toLocal8Bit().constData());
+            return 2;
+        }
     }
+    serial::CommDriver* driver =
+        tracer ? static_cast<serial::CommDriver*>(tracer.get()) : &qtDriver;
     const platform::Platform platform{scheduler, dialogs};
 
     // The panel sends its first refresh while it is being created, so the trace asks it for

@@ -44,16 +44,6 @@ int main(int argc, char** argv) {
         return programmer::kExitUsage;
     }
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, &std::fclose);
-    if (!cmd.tracePath.isEmpty()) {
-        QString why;
-        traceFile.reset(serial::TracingCommDriver::OpenTraceFile(cmd.tracePath, &why));
-        if (!traceFile) {
-            std::fprintf(stderr, "radload: %s\n", why.toLocal8Bit().constData());
-            return programmer::kExitTrace;
-        }
-    }
-
     // A batch run shows no window: the very same windows run on the off-screen platform.
     if (cmd.batch()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -67,13 +57,19 @@ int main(int argc, char** argv) {
     app.setReporter(&dialogs);
     platform::QtScheduler scheduler(&dialogs);
     serial::QtCommDriver qtDriver(scheduler);
+    // The trace file is made before any window, so one that cannot be written stops the start.
     std::unique_ptr<serial::TracingCommDriver> tracer;
-    serial::CommDriver* driver = &qtDriver;
-    if (traceFile) {
-        tracer = std::make_unique<serial::TracingCommDriver>(qtDriver, traceFile.get(),
-                                                             QStringLiteral("RADLOAD"));
-        driver = tracer.get();
+    if (!cmd.tracePath.isEmpty()) {
+        QString why;
+        tracer = serial::TracingCommDriver::Create(qtDriver, cmd.tracePath,
+                                                   QStringLiteral("RADLOAD"), &why);
+        if (!tracer) {
+            std::fprintf(stderr, "radload: %s\n", why.toLocal8Bit().constData());
+            return programmer::kExitTrace;
+        }
     }
+    serial::CommDriver* driver =
+        tracer ? static_cast<serial::CommDriver*>(tracer.get()) : &qtDriver;
     const platform::Platform platform{scheduler, dialogs};
 
     if (cmd.batch()) {

@@ -35,15 +35,24 @@ TracingCommDriver::~TracingCommDriver() {
     if (m_file && m_headerDone) {
         Event("end", QStringLiteral("of trace"));
     }
+    if (m_ownsFile && m_file) {
+        std::fclose(m_file);
+    }
 }
 
-std::FILE* TracingCommDriver::OpenTraceFile(const QString& path, QString* whyNot) {
+std::unique_ptr<TracingCommDriver> TracingCommDriver::Create(CommDriver& inner, const QString& path,
+                                                             QString program, QString* whyNot) {
     std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "w");
-    if (!f && whyNot) {
-        *whyNot = QStringLiteral("Cannot write the trace file %1: %2")
-                      .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!f) {
+        if (whyNot) {
+            *whyNot = QStringLiteral("Cannot write the trace file %1: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        return nullptr;
     }
-    return f;
+    auto trace = std::make_unique<TracingCommDriver>(inner, f, std::move(program));
+    trace->m_ownsFile = true;
+    return trace;
 }
 
 QString TracingCommDriver::Stamp() const {

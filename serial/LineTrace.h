@@ -40,8 +40,10 @@ public:
     platform::TimeNs Now() const override;
     QString OpenFailureText(int code) const override;
 
-    // Opens a trace file for writing; nullptr and a reason when it cannot be written.
-    static std::FILE* OpenTraceFile(const QString& path, QString* whyNot);
+    // A trace into the file at path, which it creates and owns; nullptr and the reason when
+    // the file cannot be written.
+    static std::unique_ptr<TracingCommDriver> Create(CommDriver& inner, const QString& path,
+                                                     QString program, QString* whyNot);
 
 private:
     void Event(const char* what, const QString& detail);
@@ -55,6 +57,7 @@ private:
     StepProvider m_step;
     platform::TimeNs m_start = -1;
     bool m_headerDone = false;
+    bool m_ownsFile = false;
 };
 
 }  // namespace serial
