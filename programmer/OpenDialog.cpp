@@ -23,8 +23,8 @@ QStringList NameFilters(const QString& filter) {
     return out;
 }
 
-std::optional<QString> RunOpenDialog(QWidget* parent, const OpenDialogRequest& request) {
-    QFileDialog dialog(parent, QStringLiteral("Open"));
+void SetUpOpenDialog(QFileDialog& dialog, const OpenDialogRequest& request) {
+    dialog.setWindowTitle(QStringLiteral("Open"));
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
     // Qt's own dialog on every platform: its name filters match without regard to letter
     // case, so radio.obj is listed beside RADIO.OBJ.
@@ -41,6 +41,11 @@ std::optional<QString> RunOpenDialog(QWidget* parent, const OpenDialogRequest& r
     if (!request.fileName.isEmpty()) {
         dialog.selectFile(QFileInfo(request.fileName).fileName());
     }
+}
+
+std::optional<QString> RunOpenDialog(QWidget* parent, const OpenDialogRequest& request) {
+    QFileDialog dialog(parent);
+    SetUpOpenDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

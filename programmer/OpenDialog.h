@@ -6,6 +6,8 @@
 
 class QWidget;
 
+class QFileDialog;
+
 namespace programmer {
 
 // What the Open command asks of the file-open dialog.
@@ -27,6 +29,8 @@ using FileChooser =
 // read-only check box, and the process's current directory is left alone (the Open command
 // moves it itself).
 std::optional<QString> RunOpenDialog(QWidget* parent, const OpenDialogRequest& request);
+// Sets up the dialog that RunOpenDialog runs.
+void SetUpOpenDialog(QFileDialog& dialog, const OpenDialogRequest& request);
 
 // The dialog's name filters for a filter text: "Object files (*.OBJ)|*.OBJ" gives
 // "Object files (*.OBJ)"; a description without its patterns gets them added.

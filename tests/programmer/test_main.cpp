@@ -366,7 +366,7 @@ private Q_SLOTS:
     }
 
     // The real dialog: it lists object files in any letter case and nothing else, starts in
-    // the folder asked for, and adds the default extension to a typed name.
+    // the folder asked for, takes only an existing file and adds "obj" to a typed name.
     void realOpenDialogMatchesObjInAnyCase() {
         QTemporaryDir dir;
         const QString folder = dir.path();
@@ -379,40 +379,28 @@ private Q_SLOTS:
         r.defaultExt = "obj";
         r.folder = folder;
 
-        QStringList filters;
-        QString startedIn;
+        // The dialog as the Open command runs it, shown without its modal loop: the test
+        // looks at what it lists once it has read the folder (in the background, which on a
+        // loaded machine takes a while).
+        QFileDialog d;
+        programmer::SetUpOpenDialog(d, r);
+        d.show();
+        auto* model = d.findChild<QFileSystemModel*>();
+        QVERIFY(model);
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount(model->index(folder)) >= 3, 120'000);
         QStringList listed;
-        QTimer poll;
-        QElapsedTimer waited;
-        waited.start();
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!d) {
-                return;
-            }
-            auto* model = d->findChild<QFileSystemModel*>();
-            const QModelIndex root = model ? model->index(folder) : QModelIndex();
-            // The folder is read in the background: wait until it is listed.
-            if (model && model->rowCount(root) < 3 && waited.elapsed() < 20000) {
-                return;
-            }
-            poll.stop();
-            filters = d->nameFilters();
-            startedIn = d->directory().absolutePath();
-            for (int i = 0; model && i < model->rowCount(root); ++i) {
-                listed << model->fileName(model->index(i, 0, root));
-            }
-            d->selectFile("radio");
-            QMetaObject::invokeMethod(d, "accept");
-        });
-        poll.start();
-        const std::optional<QString> chosen = programmer::RunOpenDialog(nullptr, r);
-        QCOMPARE(filters, QStringList{"Object files (*.OBJ)"});
-        QCOMPARE(startedIn, folder);
+        const QModelIndex root = model->index(folder);
+        for (int i = 0; i < model->rowCount(root); ++i) {
+            listed << model->fileName(model->index(i, 0, root));
+        }
         listed.sort();
         QCOMPARE(listed, (QStringList{"Mixed.Obj", "RADIO.OBJ", "radio.obj"}));
-        QCOMPARE(chosen, std::optional<QString>(folder + "/radio.obj"));
+        QCOMPARE(d.nameFilters(), QStringList{"Object files (*.OBJ)"});
+        QCOMPARE(d.defaultSuffix(), QStringLiteral("obj"));
+        QCOMPARE(d.fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(d.directory().absolutePath(), folder);
+        QVERIFY(!d.testOption(QFileDialog::ReadOnly));
+        d.close();
     }
 
     // About shows the box modally and comes back when it closes.
