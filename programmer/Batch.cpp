@@ -212,6 +212,9 @@ int Classify(const StreamDialogs& dialogs, const Watcher& watcher) {
     }
     for (auto it = dialogs.texts().crbegin(); it != dialogs.texts().crend(); ++it) {
         const QString& t = *it;
+        if (t.contains(QLatin1String("allocat"))) {
+            return kExitOther;  // "Cannot allocate memory", "Error in allocating memory"
+        }
         if (t.startsWith(QLatin1String("Time out"))) {
             return kExitTimeout;
         }
