@@ -9,11 +9,12 @@
 
 #include "image/ObjectFile.h"
 #include "image/ProgramImage.h"
+#include "tests/SimulatorProcess.h"
 
 namespace {
 
 const QString kRadload = QStringLiteral(VORLIX_BINARY_DIR "/programmer/radload");
-const QString kSim = QStringLiteral(VORLIX_BINARY_DIR "/radiosim/vorlix-sim");
+const QString kSim = testing::kSimulatorPath;
 const QString kDemo = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo");
 constexpr int kDeadlineMs = 120'000;
 
@@ -61,19 +62,13 @@ public:
             const QString& portDevice = {}) const {
         Run r;
         QProcess sim;
-        sim.setProgram(kSim);
-        sim.setArguments(
-            QStringList{"--report", path("report.txt"), "--flash-out", path("flash.bin")} +
-            simArgs);
-        sim.start();
-        if (!sim.waitForStarted(10'000)) {
+        const QString device = testing::StartSimulator(
+            sim,
+            QStringList{"--report", path("report.txt"), "--flash-out", path("flash.bin")} + simArgs,
+            10'000);
+        if (device.isEmpty()) {
             return r;
         }
-        QDeadlineTimer started(10'000);
-        while (!sim.canReadLine() && !started.hasExpired()) {
-            sim.waitForReadyRead(100);
-        }
-        const QString device = QString::fromLocal8Bit(sim.readLine().trimmed());
 
         QProcess radload;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -14,24 +14,14 @@
 #include "platform/Dialogs.h"
 #include "platform/Scheduler.h"
 #include "serial/QtCommDriver.h"
+#include "tests/SimulatorProcess.h"
 
 using keypanel::TForm1;
 
 namespace {
 
-const QString kSimulator = QStringLiteral(VORLIX_BINARY_DIR "/radiosim/vorlix-sim");
+using testing::kSimulatorPath;
 constexpr int kDeadlineMs = 15000;
-
-// The simulator's first line: the device it serves.
-QString FirstLine(QProcess& process) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!process.canReadLine() && waited.elapsed() < kDeadlineMs &&
-           process.state() == QProcess::Running) {
-        process.waitForReadyRead(100);
-    }
-    return QString::fromLocal8Bit(process.readLine()).trimmed();
-}
 
 }  // namespace
 
@@ -39,7 +29,7 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void keyPressReachesTheRadioAndItsDisplayComesBack() {
-        if (!QFile::exists(kSimulator)) {
+        if (!QFile::exists(kSimulatorPath)) {
             QSKIP("vorlix-sim is not built");
         }
         QTemporaryDir dir;
@@ -47,10 +37,8 @@ private Q_SLOTS:
         const QString reportPath = dir.filePath(QStringLiteral("report.txt"));
 
         QProcess simulator;
-        simulator.setProcessChannelMode(QProcess::SeparateChannels);
-        simulator.start(kSimulator, {QStringLiteral("--report"), reportPath});
-        QVERIFY2(simulator.waitForStarted(kDeadlineMs), qPrintable(simulator.errorString()));
-        const QString device = FirstLine(simulator);
+        const QString device =
+            testing::StartSimulator(simulator, {QStringLiteral("--report"), reportPath});
         QVERIFY2(
             device.startsWith(QLatin1String("/dev/")),
             qPrintable(QStringLiteral("first line: '%1'; stderr: %2")

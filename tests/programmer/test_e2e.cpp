@@ -18,22 +18,13 @@
 #include "platform/Scheduler.h"
 #include "programmer/RadLoad.h"
 #include "serial/QtCommDriver.h"
+#include "tests/SimulatorProcess.h"
 
 namespace {
 
-const QString kSimulator = QStringLiteral(VORLIX_BINARY_DIR "/radiosim/vorlix-sim");
+using testing::kSimulatorPath;
 const QString kDemo = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo");
 constexpr int kDeadlineMs = 60000;
-
-QString FirstLine(QProcess& process) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!process.canReadLine() && waited.elapsed() < kDeadlineMs &&
-           process.state() == QProcess::Running) {
-        process.waitForReadyRead(100);
-    }
-    return QString::fromLocal8Bit(process.readLine()).trimmed();
-}
 
 QByteArray Read(const QString& path) {
     QFile f(path);
@@ -60,7 +51,7 @@ class TestE2e : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void programsTheDemoFileIntoTheRadio() {
-        if (!QFile::exists(kSimulator)) {
+        if (!QFile::exists(kSimulatorPath)) {
             QSKIP("vorlix-sim is not built");
         }
         QTemporaryDir dir;
@@ -73,10 +64,8 @@ private Q_SLOTS:
         const QString flashPath = dir.filePath("flash.bin");
 
         QProcess simulator;
-        simulator.setProcessChannelMode(QProcess::SeparateChannels);
-        simulator.start(kSimulator, {"--report", reportPath, "--flash-out", flashPath});
-        QVERIFY2(simulator.waitForStarted(kDeadlineMs), qPrintable(simulator.errorString()));
-        const QString device = FirstLine(simulator);
+        const QString device = testing::StartSimulator(
+            simulator, {"--report", reportPath, "--flash-out", flashPath}, kDeadlineMs);
         QVERIFY2(device.startsWith("/dev/"),
                  qPrintable("first line: '" + device + "'; stderr: " +
                             QString::fromLocal8Bit(simulator.readAllStandardError())));
