@@ -47,6 +47,7 @@
 #include "radiosim/RadioModel.h"
 #include "radiosim/SimulatedDriver.h"
 #include "serial/CommDriver.h"
+#include "serial/ForwardingCommDriver.h"
 #include "serial/QtCommDriver.h"
 #include "serial/Sci.h"
 
@@ -176,39 +177,15 @@ struct Files {
 };
 
 // Passes every call on and counts the polls, to tell where a run spent its ticks.
-class CountingDriver : public serial::CommDriver {
+class CountingDriver : public serial::ForwardingCommDriver {
 public:
-    explicit CountingDriver(serial::CommDriver& inner) : m_inner(inner) {}
+    using ForwardingCommDriver::ForwardingCommDriver;
     int polls = 0;
 
-    int OpenComm(const std::string& name, std::uint16_t rx, std::uint16_t tx) override {
-        return m_inner.OpenComm(name, rx, tx);
-    }
-    int BuildCommDCB(const std::string& def, serial::Dcb& dcb) override {
-        return m_inner.BuildCommDCB(def, dcb);
-    }
-    int SetCommState(int id, const serial::Dcb& dcb) override {
-        return m_inner.SetCommState(id, dcb);
-    }
-    int EscapeCommFunction(int id, int function) override {
-        return m_inner.EscapeCommFunction(id, function);
-    }
-    int WriteComm(int id, const std::uint8_t* data, int n) override {
-        return m_inner.WriteComm(id, data, n);
-    }
     int ReadComm(int id, std::uint8_t* data, int n) override {
         ++polls;
-        return m_inner.ReadComm(id, data, n);
+        return ForwardingCommDriver::ReadComm(id, data, n);
     }
-    std::uint16_t GetCommError(int id) override { return m_inner.GetCommError(id); }
-    int FlushComm(int id, int queue) override { return m_inner.FlushComm(id, queue); }
-    int CloseComm(int id) override { return m_inner.CloseComm(id); }
-    TimeNs TransmitDoneAt(int id) const override { return m_inner.TransmitDoneAt(id); }
-    TimeNs Now() const override { return m_inner.Now(); }
-    QString OpenFailureText(int code) const override { return m_inner.OpenFailureText(code); }
-
-private:
-    serial::CommDriver& m_inner;
 };
 
 bool Ready(const programmer::TRadComForm& form) {

@@ -29,7 +29,7 @@ QString Result(int r) {
 }  // namespace
 
 TracingCommDriver::TracingCommDriver(CommDriver& inner, std::FILE* file, QString program)
-    : m_inner(inner), m_file(file), m_program(std::move(program)) {}
+    : ForwardingCommDriver(inner), m_file(file), m_program(std::move(program)) {}
 
 TracingCommDriver::~TracingCommDriver() {
     if (m_file && m_headerDone) {
@@ -56,7 +56,7 @@ std::unique_ptr<TracingCommDriver> TracingCommDriver::Create(CommDriver& inner, 
 }
 
 QString TracingCommDriver::Stamp() const {
-    const platform::TimeNs t = m_inner.Now() - m_start;
+    const platform::TimeNs t = inner().Now() - m_start;
     return QStringLiteral("%1").arg(static_cast<double>(t) / platform::kNsPerMs, 11, 'f', 3);
 }
 
@@ -70,7 +70,7 @@ void TracingCommDriver::Event(const char* what, const QString& detail) {
     }
     if (!m_headerDone) {
         m_headerDone = true;
-        m_start = m_inner.Now();
+        m_start = inner().Now();
         std::fprintf(m_file,
                      "# %s line trace, started %s\n"
                      "# time in ms from the first call; PC> sent by the PC, <RAD received "
@@ -104,7 +104,7 @@ void TracingCommDriver::Bytes(const char* dir, const std::uint8_t* data, int n) 
 
 int TracingCommDriver::OpenComm(const std::string& name, std::uint16_t rxQueueSize,
                                 std::uint16_t txQueueSize) {
-    const int r = m_inner.OpenComm(name, rxQueueSize, txQueueSize);
+    const int r = inner().OpenComm(name, rxQueueSize, txQueueSize);
     Event("open", QStringLiteral("%1 (queues %2/%3)%4")
                       .arg(QString::fromStdString(name))
                       .arg(rxQueueSize)
@@ -113,12 +113,8 @@ int TracingCommDriver::OpenComm(const std::string& name, std::uint16_t rxQueueSi
     return r;
 }
 
-int TracingCommDriver::BuildCommDCB(const std::string& def, Dcb& dcb) {
-    return m_inner.BuildCommDCB(def, dcb);
-}
-
 int TracingCommDriver::SetCommState(int id, const Dcb& dcb) {
-    const int r = m_inner.SetCommState(id, dcb);
+    const int r = inner().SetCommState(id, dcb);
     Event("settings", QStringLiteral("%1 baud, %2 data bits, parity %3, %4 stop bit%5")
                           .arg(dcb.baudRate)
                           .arg(dcb.byteSize)
@@ -129,13 +125,13 @@ int TracingCommDriver::SetCommState(int id, const Dcb& dcb) {
 }
 
 int TracingCommDriver::EscapeCommFunction(int id, int function) {
-    const int r = m_inner.EscapeCommFunction(id, function);
+    const int r = inner().EscapeCommFunction(id, function);
     Event("line", QString::fromLatin1(EscapeName(function)) + Result(r));
     return r;
 }
 
 int TracingCommDriver::WriteComm(int id, const std::uint8_t* data, int n) {
-    const int r = m_inner.WriteComm(id, data, n);
+    const int r = inner().WriteComm(id, data, n);
     if (r < 0) {
         Event("send", QStringLiteral("refused%1").arg(Result(r)));
     } else {
@@ -145,7 +141,7 @@ int TracingCommDriver::WriteComm(int id, const std::uint8_t* data, int n) {
 }
 
 int TracingCommDriver::ReadComm(int id, std::uint8_t* data, int n) {
-    const int r = m_inner.ReadComm(id, data, n);
+    const int r = inner().ReadComm(id, data, n);
     if (r < 0) {
         // The port object reads the error word next and shows its message; the trace notes
         // the failure where it happened.
@@ -157,13 +153,13 @@ int TracingCommDriver::ReadComm(int id, std::uint8_t* data, int n) {
 }
 
 std::uint16_t TracingCommDriver::GetCommError(int id) {
-    const std::uint16_t w = m_inner.GetCommError(id);
+    const std::uint16_t w = inner().GetCommError(id);
     Event("error word", QStringLiteral("0x%1").arg(w, 4, 16, QLatin1Char('0')));
     return w;
 }
 
 int TracingCommDriver::FlushComm(int id, int queue) {
-    const int r = m_inner.FlushComm(id, queue);
+    const int r = inner().FlushComm(id, queue);
     Event("discard", (queue == TransmitQueue ? QStringLiteral("transmit queue")
                                              : QStringLiteral("receive queue")) +
                          Result(r));
@@ -171,21 +167,9 @@ int TracingCommDriver::FlushComm(int id, int queue) {
 }
 
 int TracingCommDriver::CloseComm(int id) {
-    const int r = m_inner.CloseComm(id);
+    const int r = inner().CloseComm(id);
     Event("close", QStringLiteral("port") + Result(r));
     return r;
-}
-
-platform::TimeNs TracingCommDriver::TransmitDoneAt(int id) const {
-    return m_inner.TransmitDoneAt(id);
-}
-
-platform::TimeNs TracingCommDriver::Now() const {
-    return m_inner.Now();
-}
-
-QString TracingCommDriver::OpenFailureText(int code) const {
-    return m_inner.OpenFailureText(code);
 }
 
 }  // namespace serial

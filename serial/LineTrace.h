@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "serial/CommDriver.h"
+#include "serial/ForwardingCommDriver.h"
 
 namespace serial {
 
@@ -14,7 +14,7 @@ namespace serial {
 // its time, its direction and the step of the exchange it belongs to, plus the line
 // switches, discards, opening and closing. It stands between the port object and the real
 // driver and changes nothing of what passes.
-class TracingCommDriver : public CommDriver {
+class TracingCommDriver : public ForwardingCommDriver {
 public:
     using StepProvider = std::function<QString()>;
 
@@ -28,7 +28,6 @@ public:
 
     int OpenComm(const std::string& name, std::uint16_t rxQueueSize,
                  std::uint16_t txQueueSize) override;
-    int BuildCommDCB(const std::string& def, Dcb& dcb) override;
     int SetCommState(int id, const Dcb& dcb) override;
     int EscapeCommFunction(int id, int function) override;
     int WriteComm(int id, const std::uint8_t* data, int n) override;
@@ -36,9 +35,6 @@ public:
     std::uint16_t GetCommError(int id) override;
     int FlushComm(int id, int queue) override;
     int CloseComm(int id) override;
-    platform::TimeNs TransmitDoneAt(int id) const override;
-    platform::TimeNs Now() const override;
-    QString OpenFailureText(int code) const override;
 
     // A trace into the file at path, which it creates and owns; nullptr and the reason when
     // the file cannot be written.
@@ -51,7 +47,6 @@ private:
     QString Step() const;
     QString Stamp() const;
 
-    CommDriver& m_inner;
     std::FILE* m_file;
     QString m_program;
     StepProvider m_step;

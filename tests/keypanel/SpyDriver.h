@@ -5,19 +5,19 @@
 #include <functional>
 #include <vector>
 
-#include "serial/CommDriver.h"
+#include "serial/ForwardingCommDriver.h"
 
 // Stands between the panel and the real far end and notes every driver call, with the
 // time on the driver's clock, without changing what passes. onCall runs before each call
 // is passed on, so a test can look at the window at the moment a line is switched.
-class SpyDriver : public serial::CommDriver {
+class SpyDriver : public serial::ForwardingCommDriver {
 public:
     struct Sent {
         char byte;
         double ms;
     };
 
-    explicit SpyDriver(serial::CommDriver& inner) : m_inner(inner) {}
+    explicit SpyDriver(serial::CommDriver& inner) : ForwardingCommDriver(inner) {}
 
     std::function<void(const QString& call)> onCall;
     QStringList calls;       // "Open COM1 512 512", "Write 1", "Flush 1", "Escape 5", ...
@@ -44,42 +44,39 @@ public:
 
     int OpenComm(const std::string& name, std::uint16_t rx, std::uint16_t tx) override {
         Note(QStringLiteral("Open %1 %2 %3").arg(QString::fromStdString(name)).arg(rx).arg(tx));
-        return m_inner.OpenComm(name, rx, tx);
+        return inner().OpenComm(name, rx, tx);
     }
     int BuildCommDCB(const std::string& def, serial::Dcb& dcb) override {
         Note(QStringLiteral("BuildCommDCB ") + QString::fromStdString(def));
-        return m_inner.BuildCommDCB(def, dcb);
+        return inner().BuildCommDCB(def, dcb);
     }
     int SetCommState(int id, const serial::Dcb& dcb) override {
         Note(QStringLiteral("SetCommState"));
-        return m_inner.SetCommState(id, dcb);
+        return inner().SetCommState(id, dcb);
     }
     int EscapeCommFunction(int id, int function) override {
         Note(QStringLiteral("Escape %1").arg(function));
-        return m_inner.EscapeCommFunction(id, function);
+        return inner().EscapeCommFunction(id, function);
     }
     int WriteComm(int id, const std::uint8_t* data, int n) override {
         for (int i = 0; i < n; ++i) {
             Note(QStringLiteral("Write ") + QLatin1Char(static_cast<char>(data[i])));
-            sent.push_back({static_cast<char>(data[i]), m_inner.Now() / 1e6});
+            sent.push_back({static_cast<char>(data[i]), inner().Now() / 1e6});
         }
-        return m_inner.WriteComm(id, data, n);
+        return inner().WriteComm(id, data, n);
     }
     int ReadComm(int id, std::uint8_t* data, int n) override {
         Note(QStringLiteral("Read %1").arg(n));
-        return m_inner.ReadComm(id, data, n);
+        return inner().ReadComm(id, data, n);
     }
-    std::uint16_t GetCommError(int id) override { return m_inner.GetCommError(id); }
     int FlushComm(int id, int queue) override {
         Note(QStringLiteral("Flush %1").arg(queue));
-        return m_inner.FlushComm(id, queue);
+        return inner().FlushComm(id, queue);
     }
     int CloseComm(int id) override {
         Note(QStringLiteral("Close"));
-        return m_inner.CloseComm(id);
+        return inner().CloseComm(id);
     }
-    platform::TimeNs TransmitDoneAt(int id) const override { return m_inner.TransmitDoneAt(id); }
-    platform::TimeNs Now() const override { return m_inner.Now(); }
 
 private:
     void Note(const QString& call) {
@@ -88,6 +85,4 @@ private:
         }
         calls << call;
     }
-
-    serial::CommDriver& m_inner;
 };
