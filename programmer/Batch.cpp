@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "platform/IniFile.h"
 #include "programmer/RadLoad.h"
 
 namespace programmer {
@@ -278,8 +277,7 @@ int RunBatch(const CommandLine& cmd, const platform::Platform& p, StreamDialogs&
     }
 
     // The windows read and write the settings file as they always do; here they get a copy,
-    // so the user's own file is never written. The command line's port and retain option
-    // go into the copy, where the main window reads them at creation.
+    // so the user's own file is never written.
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
         dialogs.ErrorBox(
@@ -291,28 +289,6 @@ int RunBatch(const CommandLine& cmd, const platform::Platform& p, StreamDialogs&
         QFile::copy(iniFileName, copy);
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     }
-    {
-        platform::TIniFile ini(copy);
-        const QString dir = ini.ReadString(QStringLiteral("File"), QStringLiteral("DefaultDir"),
-                                           QStringLiteral("ERROR"));
-        if (dir == QLatin1String("ERROR")) {
-            // No settings yet: the values of a first start, without writing the real file.
-            ini.WriteString(QStringLiteral("Options"), QStringLiteral("Retain"),
-                            QStringLiteral("1"));
-            ini.WriteString(QStringLiteral("Options"), QStringLiteral("Settings"),
-                            QStringLiteral("1"));
-            ini.WriteString(QStringLiteral("Options"), QStringLiteral("Port"),
-                            QStringLiteral("COM1"));
-            ini.WriteString(QStringLiteral("File"), QStringLiteral("DefaultDir"),
-                            QDir::toNativeSeparators(file.absolutePath()));
-        }
-        if (cmd.port) {
-            ini.WriteString(QStringLiteral("Options"), QStringLiteral("Port"), *cmd.port);
-        }
-        if (cmd.retain) {
-            ini.WriteBool(QStringLiteral("Options"), QStringLiteral("Retain"), *cmd.retain);
-        }
-    }
 
     RadLoad::Options options;
     options.iniFileName = copy;
@@ -321,6 +297,13 @@ int RunBatch(const CommandLine& cmd, const platform::Platform& p, StreamDialogs&
         return std::optional<QString>(chosen);
     };
     RadLoad radload(p, driver, options);
+    // The command line's port and retain option replace what the settings gave.
+    if (cmd.port) {
+        radload.Form1.SetPortName(*cmd.port);
+    }
+    if (cmd.retain) {
+        radload.Form1.PreserveProgrammingInfo1->setChecked(*cmd.retain);
+    }
     if (tracer) {
         tracer->setStepProvider([&radload] { return TraceStep(radload.RadComForm); });
     }

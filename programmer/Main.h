@@ -44,6 +44,8 @@ public:
     bool RetainUserProgramming() const override;
 
     const QString& DefaultDir() const { return m_defaultDir; }
+    // The port the next run opens, as the Port command would leave it (batch use).
+    void SetPortName(const QString& name) { m_portName = name; }
     const QString& IniFileName() const { return m_iniFileName; }
 
     // Menu and window handlers.

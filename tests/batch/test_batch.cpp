@@ -73,6 +73,7 @@ public:
         QProcess radload;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VORLIX_COM1", portDevice.isEmpty() ? device : portDevice);
+        env.insert("VORLIX_COM2", path("no-such-device-2"));
         env.insert("XDG_CONFIG_HOME", path("config"));
         env.remove("DISPLAY");
         radload.setProcessEnvironment(env);
@@ -159,6 +160,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
 
         QTest::newRow("port missing") << QStringList{} << "port" << 2 << "";
+        // The radio is on COM1, but the command line names COM2, which has no device.
+        QTest::newRow("port from the command line") << QStringList{} << "port2" << 2 << "";
         QTest::newRow("silent radio")
             << QStringList{"--fault", "silent"} << "" << 3 << "VORLIX not responding";
         QTest::newRow("bad handshake")
@@ -195,8 +198,13 @@ private Q_SLOTS:
                        Record(0x0000, QByteArray(16, '\x11')) + last + ":00000001FF\r\n");
         }
         const QString file = damage == "object" ? "BROKEN.OBJ" : "RADIO.OBJ";
-        const Run r = shop.run({"--program", shop.path(file)}, simArgs,
-                               damage == "port" ? shop.path("no-such-device") : QString());
+        QStringList args{"--program", shop.path(file)};
+        if (damage == "port2") {
+            args << "--port"
+                 << "COM2";
+        }
+        const Run r =
+            shop.run(args, simArgs, damage == "port" ? shop.path("no-such-device") : QString());
         QVERIFY2(r.exitCode == status,
                  qPrintable(QString("status %1\n%2%3").arg(r.exitCode).arg(r.out, r.err)));
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
