@@ -40,6 +40,8 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
+#include "platform/QtScheduler.h"
+#include "platform/RecordingDialogs.h"
 #include "platform/Scheduler.h"
 #include "platform/VirtualScheduler.h"
 #include "programmer/Radcom.h"
@@ -51,7 +53,7 @@
 #include "serial/QtCommDriver.h"
 #include "serial/Sci.h"
 
-using platform::Ms;
+using platform::ms;
 using platform::TimeNs;
 using serial::kByteTimeNs;
 
@@ -60,7 +62,7 @@ namespace {
 constexpr int kBootBytes = 770;
 constexpr int kPages = 512;
 constexpr int kPageSize = 128;
-constexpr TimeNs kStep = Ms(10);
+constexpr TimeNs kStep = ms(10);
 
 std::string Record(std::uint16_t address, const std::uint8_t* data, int n) {
     unsigned sum = static_cast<unsigned>(n) + (address >> 8) + (address & 0xFF);
@@ -123,7 +125,7 @@ TimeNs SeenStrict(TimeNs after) {
 // The strict bound for a full image: line time, the radio's delays and one interval per step.
 Bounds StrictBound(const radiosim::RadioModel& radio) {
     Bounds b;
-    b.boot = Ms(500 + 100 + 100 + 10) +
+    b.boot = ms(500 + 100 + 100 + 10) +
              SeenStrict((1 + kBootBytes) * kByteTimeNs + radio.bootStartDelay() + kByteTimeNs);
     const TimeNs header = SeenStrict(3 * kByteTimeNs + radio.headerAckDelay() + kByteTimeNs);
     const TimeNs page =
@@ -137,7 +139,7 @@ Bounds ProtocolBound(const radiosim::RadioModel& radio) {
     Bounds b;
     // Wake-up after 500 ms, the sync after 100, the handshake reply after 100, the boot code
     // 10 ms later; then the ready byte at the first poll after it arrives.
-    b.boot = Ms(500 + 100 + 100 + 10) +
+    b.boot = ms(500 + 100 + 100 + 10) +
              SeenAt((1 + kBootBytes) * kByteTimeNs + radio.bootStartDelay() + kByteTimeNs);
     // One page-selection tick for each of the 512 pages and the closing one, and for each
     // marked page the wait for the header's acknowledge and for the page's.

@@ -4,7 +4,7 @@
 
 namespace image {
 
-std::string FileFault::Describe(std::string_view fileName) const {
+std::string FileFault::describe(std::string_view fileName) const {
     std::string s(fileName);
     if (line > 0) {
         s += " line " + std::to_string(line);
@@ -14,12 +14,12 @@ std::string FileFault::Describe(std::string_view fileName) const {
     return s;
 }
 
-std::optional<FileFault> LoadBootCode(std::string_view text, RecordLine& line, BootBuffer& boot) {
+std::optional<FileFault> loadBootCode(std::string_view text, RecordLine& line, BootBuffer& boot) {
     boot.fill(0xFF);
     std::optional<FileFault> fault;
     bool anyData = false;
-    ForEachLine(text, [&](int number, std::string_view l) {
-        const RecordCheck check = CheckRecord(l);
+    forEachLine(text, [&](int number, std::string_view l) {
+        const RecordCheck check = checkRecord(l);
         if (check.verdict == RecordCheck::Verdict::Broken) {
             fault = FileFault{number, check.problem, check.checksum};
             return false;
@@ -37,8 +37,8 @@ std::optional<FileFault> LoadBootCode(std::string_view text, RecordLine& line, B
             fault = FileFault{number, buf, false};
             return false;
         }
-        line.Read(l);
-        ReadBootRecord(line, boot);
+        line.read(l);
+        readBootRecord(line, boot);
         anyData = true;
         return true;
     });
@@ -48,25 +48,25 @@ std::optional<FileFault> LoadBootCode(std::string_view text, RecordLine& line, B
     return fault;
 }
 
-std::optional<FileFault> LoadImage(std::string_view text, RecordLine& line, ImageBuffer& image,
+std::optional<FileFault> loadImage(std::string_view text, RecordLine& line, ImageBuffer& image,
                                    PageMap& map) {
-    ClearPageMap(map);
+    clearPageMap(map);
     image.fill(0xFF);
     std::optional<FileFault> fault;
-    ForEachLine(text, [&](int number, std::string_view l) {
-        const RecordCheck check = CheckRecord(l);
+    forEachLine(text, [&](int number, std::string_view l) {
+        const RecordCheck check = checkRecord(l);
         if (check.verdict == RecordCheck::Verdict::Broken) {
             fault = FileFault{number, check.problem, check.checksum};
             return false;
         }
         if (check.verdict == RecordCheck::Verdict::Data) {
-            line.Read(l);
-            ReadImageRecord(line, image, map);
+            line.read(l);
+            readImageRecord(line, image, map);
         }
         return true;
     });
     if (fault) {
-        ClearPageMap(map);
+        clearPageMap(map);
     }
     return fault;
 }

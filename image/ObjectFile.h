@@ -18,28 +18,28 @@ struct FileFault {
     bool checksum = false;  // a record's checksum is wrong
 
     // "RADIO.OBJ line 12: checksum is 0x3C, should be 0x3D".
-    std::string Describe(std::string_view fileName) const;
+    std::string describe(std::string_view fileName) const;
 };
 
 // Calls fn(lineNumber, line) for every line of text, the line without its line end. A line
 // ends at LF, CR LF or CR; a last line without an end counts when it holds anything.
 template <class Fn>
-void ForEachLine(std::string_view text, Fn&& fn);
+void forEachLine(std::string_view text, Fn&& fn);
 
 // Reads the boot code: every byte that no record writes is 0xFF, the erased state. Fails on
 // the first damaged line, on a record that reaches beyond position 1024, and on a file without
 // any data record. Blank lines are skipped.
-std::optional<FileFault> LoadBootCode(std::string_view text, RecordLine& line, BootBuffer& boot);
+std::optional<FileFault> loadBootCode(std::string_view text, RecordLine& line, BootBuffer& boot);
 
 // Reads a program file into the image and marks the pages its records touch; later records
 // win. Every byte that no record writes is 0xFF, the erased state of flash. The map is cleared
 // first, and cleared again when the file is damaged, so that no page of a damaged file is
 // ever marked. Retaining is left to the caller, after the whole file.
-std::optional<FileFault> LoadImage(std::string_view text, RecordLine& line, ImageBuffer& image,
+std::optional<FileFault> loadImage(std::string_view text, RecordLine& line, ImageBuffer& image,
                                    PageMap& map);
 
 template <class Fn>
-void ForEachLine(std::string_view text, Fn&& fn) {
+void forEachLine(std::string_view text, Fn&& fn) {
     int number = 0;
     std::size_t start = 0;
     const std::size_t n = text.size();

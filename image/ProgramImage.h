@@ -9,27 +9,27 @@
 // that an object file touches.
 namespace image {
 
-constexpr int PageSize = 128;
-constexpr int PageCount = 512;
+constexpr int kPageSize = 128;
+constexpr int kPageCount = 512;
 // Pages 34 to 89 (addresses 0x1100 to 0x2CFF) hold the user's own programming in the radio.
-constexpr int RetainFirstPage = 34;
-constexpr int RetainLastPage = 89;
+constexpr int kRetainFirstPage = 34;
+constexpr int kRetainLastPage = 89;
 
-constexpr int kImageSize = PageSize * PageCount;  // 64 KiB, one byte per address
+constexpr int kImageSize = kPageSize * kPageCount;  // 64 KiB, one byte per address
 using ImageBuffer = std::array<std::uint8_t, kImageSize>;
 // One flag per page: 0 = not written, anything else = written.
-using PageMap = std::array<std::uint8_t, PageCount>;
+using PageMap = std::array<std::uint8_t, kPageCount>;
 
-void ClearPageMap(PageMap& map);
+void clearPageMap(PageMap& map);
 // Stores the data bytes of the record in line at their load addresses (16-bit address
 // arithmetic: a record running past 0xFFFF continues at 0x0000) and marks their pages. A
 // record with count 0 stores and marks nothing. The record type is not examined here.
-void ReadImageRecord(const RecordLine& line, ImageBuffer& image, PageMap& map);
+void readImageRecord(const RecordLine& line, ImageBuffer& image, PageMap& map);
 // Marks the page of address and, unless address + count passes 0xFFFF, the page of
 // address + count: the address just past the record, so a record ending on the last byte of
 // a page also marks the next page.
-void MarkPages(PageMap& map, std::uint16_t address, std::uint8_t count);
+void markPages(PageMap& map, std::uint16_t address, std::uint8_t count);
 // Clears the flags of the retained pages 34 to 89, both included.
-void ClearRetainedPages(PageMap& map);
+void clearRetainedPages(PageMap& map);
 
 }  // namespace image

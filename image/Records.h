@@ -17,11 +17,11 @@ public:
     static constexpr int kCapacity = 255;
 
     // Reads one line, given without its line end.
-    void Read(std::string_view line);
+    void read(std::string_view line);
     // The character at pos (1 to 255); 0 for a position outside the buffer.
-    std::uint8_t At(int pos) const;
+    std::uint8_t at(int pos) const;
     // Length of the current line as held (at most 255).
-    int Length() const { return m_length; }
+    int length() const { return m_length; }
 
 private:
     std::array<std::uint8_t, kCapacity + 1> m_chars{};  // index 0 unused
@@ -31,11 +31,11 @@ private:
 // Value of a character as a hexadecimal digit. Every character gives a value: '0'..'9',
 // 'A'..'F' and 'a'..'f' their digit value, anything else what the same arithmetic makes of it
 // ('G' and 'g' 16, ':' 3, a space 240, code 0 208).
-std::uint8_t HexDigitValue(std::uint8_t c);
+std::uint8_t hexDigitValue(std::uint8_t c);
 // The byte from the two characters at pos and pos + 1, high digit first, modulo 256.
-std::uint8_t HexByteAt(const RecordLine& line, std::uint16_t pos);
+std::uint8_t hexByteAt(const RecordLine& line, std::uint16_t pos);
 // The word from the four characters at pos to pos + 3, high byte first.
-std::uint16_t HexWordAt(const RecordLine& line, std::uint16_t pos);
+std::uint16_t hexWordAt(const RecordLine& line, std::uint16_t pos);
 
 // Field positions of a record.
 constexpr std::uint16_t kCountPos = 2;
@@ -53,7 +53,7 @@ using BootBuffer = std::array<std::uint8_t, kBootBufferSize>;
 // whether its checksum is right. The bytes are stored before the checksum is judged. A byte
 // whose address lies beyond position 1024 has no place in the buffer and is not stored; it
 // still counts in the checksum.
-bool ReadBootRecord(const RecordLine& line, BootBuffer& boot);
+bool readBootRecord(const RecordLine& line, BootBuffer& boot);
 
 // Record types of Intel HEX.
 enum RecordType : std::uint8_t {
@@ -84,6 +84,6 @@ struct RecordCheck {
 // Checks one line (without its line end) of either object file: its length, the hexadecimal
 // digits of every field its count implies, the checksum and the record type. The decoding
 // by position never fails, so only this check keeps a damaged line out of the radio.
-RecordCheck CheckRecord(std::string_view line);
+RecordCheck checkRecord(std::string_view line);
 
 }  // namespace image

@@ -7,8 +7,11 @@
 
 #include "keypanel/Panel.h"
 #include "platform/Dialogs.h"
+#include "platform/GuardedApplication.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Platform.h"
+#include "platform/QtDialogs.h"
+#include "platform/QtScheduler.h"
 #include "platform/Scheduler.h"
 #include "serial/LineTrace.h"
 #include "serial/QtCommDriver.h"

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-QString ErrorText(std::exception_ptr p) {
+QString errorText(std::exception_ptr p) {
     try {
         std::rethrow_exception(p);
     } catch (const std::exception& e) {
@@ -14,21 +14,12 @@ QString ErrorText(std::exception_ptr p) {
     }
 }
 
-void Report(Dialogs* reporter, std::exception_ptr p) {
-    const QString text = ErrorText(p);
+void report(Dialogs* reporter, std::exception_ptr p) {
+    const QString text = errorText(p);
     if (reporter) {
-        reporter->ReportError(text);
+        reporter->reportError(text);
     } else {
         std::fprintf(stderr, "%s.\n", text.toLocal8Bit().constData());
-    }
-}
-
-bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        Report(m_reporter, std::current_exception());
-        return true;
     }
 }
 

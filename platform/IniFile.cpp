@@ -16,7 +16,7 @@ namespace {
 
 // The file as it stands now. Each read and each write looks at the file afresh, so what
 // another copy of the program wrote in between is seen, as with the private-profile calls.
-void Load(const QString& path, CSimpleIniA& ini) {
+void load(const QString& path, CSimpleIniA& ini) {
     ini.SetSpaces(false);
     ini.SetMultiKey(false);
     ini.SetMultiLine(false);
@@ -34,7 +34,7 @@ void Load(const QString& path, CSimpleIniA& ini) {
 // The library sets sections and comments apart with blank lines of its own; keep at most one
 // blank line in a row and none right under a section name, so the file stays as compact as a
 // hand-written one and does not change shape from one write to the next.
-std::string Compact(const std::string& text) {
+std::string compact(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     std::size_t start = 0;
@@ -59,12 +59,12 @@ std::string Compact(const std::string& text) {
     return out;
 }
 
-bool Store(const QString& path, const CSimpleIniA& ini) {
+bool store(const QString& path, const CSimpleIniA& ini) {
     std::string saved;
     if (ini.Save(saved) < 0) {
         return false;
     }
-    const std::string text = Compact(saved);
+    const std::string text = compact(saved);
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
         return false;
@@ -83,7 +83,7 @@ bool Store(const QString& path, const CSimpleIniA& ini) {
     return out.commit();
 }
 
-int DigitValue(QChar c, int base) {
+int digitValue(QChar c, int base) {
     const char16_t u = c.unicode();
     int v = -1;
     if (u >= '0' && u <= '9') {
@@ -98,7 +98,7 @@ int DigitValue(QChar c, int base) {
 
 }  // namespace
 
-std::optional<std::int32_t> ParseProfileInteger(const QString& text) {
+std::optional<std::int32_t> parseProfileInteger(const QString& text) {
     int i = 0;
     const int n = text.size();
     while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) {
@@ -126,7 +126,7 @@ std::optional<std::int32_t> ParseProfileInteger(const QString& text) {
         base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
     std::uint64_t value = 0;
     for (; i < n; ++i) {
-        const int d = DigitValue(text[i], base);
+        const int d = digitValue(text[i], base);
         if (d < 0) {
             return std::nullopt;
         }
@@ -140,44 +140,44 @@ std::optional<std::int32_t> ParseProfileInteger(const QString& text) {
     return static_cast<std::int32_t>(bits);
 }
 
-TIniFile::TIniFile(QString fileName) : m_fileName(std::move(fileName)) {}
+IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 
-QString TIniFile::ReadString(const QString& section, const QString& ident,
+QString IniFile::readString(const QString& section, const QString& ident,
                              const QString& def) const {
     CSimpleIniA ini;
-    Load(m_fileName, ini);
+    load(m_fileName, ini);
     const char* v = ini.GetValue(section.toUtf8().constData(), ident.toUtf8().constData(), nullptr);
     return v ? QString::fromUtf8(v) : def;
 }
 
-std::int32_t TIniFile::ReadInteger(const QString& section, const QString& ident,
+std::int32_t IniFile::readInteger(const QString& section, const QString& ident,
                                    std::int32_t def) const {
     CSimpleIniA ini;
-    Load(m_fileName, ini);
+    load(m_fileName, ini);
     const char* v = ini.GetValue(section.toUtf8().constData(), ident.toUtf8().constData(), nullptr);
     if (!v) {
         return def;
     }
-    return ParseProfileInteger(QString::fromUtf8(v)).value_or(def);
+    return parseProfileInteger(QString::fromUtf8(v)).value_or(def);
 }
 
-bool TIniFile::ReadBool(const QString& section, const QString& ident, bool def) const {
-    return ReadInteger(section, ident, def ? 1 : 0) != 0;
+bool IniFile::readBool(const QString& section, const QString& ident, bool def) const {
+    return readInteger(section, ident, def ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
+void IniFile::writeString(const QString& section, const QString& ident, const QString& value) {
     CSimpleIniA ini;
-    Load(m_fileName, ini);
+    load(m_fileName, ini);
     const QByteArray s = section.toUtf8();
     const QByteArray k = ident.toUtf8();
     const QByteArray v = value.toUtf8();
-    if (ini.SetValue(s.constData(), k.constData(), v.constData()) < 0 || !Store(m_fileName, ini)) {
+    if (ini.SetValue(s.constData(), k.constData(), v.constData()) < 0 || !store(m_fileName, ini)) {
         throw IniWriteError(QStringLiteral("Unable to write to %1").arg(m_fileName).toStdString());
     }
 }
 
-void TIniFile::WriteBool(const QString& section, const QString& ident, bool value) {
-    WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+void IniFile::writeBool(const QString& section, const QString& ident, bool value) {
+    writeString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 }  // namespace platform

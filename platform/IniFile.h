@@ -19,21 +19,21 @@ public:
 // exactly as given. Reads never fail: a missing file, section or key gives the default.
 // Every write goes to the file at once, so a write that fails leaves the earlier ones in
 // place. The file keeps its order and its comments through writes.
-class TIniFile {
+class IniFile {
 public:
-    explicit TIniFile(QString fileName);
+    explicit IniFile(QString fileName);
 
-    const QString& FileName() const { return m_fileName; }
+    const QString& fileName() const { return m_fileName; }
 
-    QString ReadString(const QString& section, const QString& ident, const QString& def) const;
+    QString readString(const QString& section, const QString& ident, const QString& def) const;
     // An on/off value read as a whole number: zero is off, any other number on; anything that
     // is not a whole number gives the default.
-    bool ReadBool(const QString& section, const QString& ident, bool def) const;
-    std::int32_t ReadInteger(const QString& section, const QString& ident, std::int32_t def) const;
+    bool readBool(const QString& section, const QString& ident, bool def) const;
+    std::int32_t readInteger(const QString& section, const QString& ident, std::int32_t def) const;
 
     // Throw IniWriteError when the file cannot be written.
-    void WriteString(const QString& section, const QString& ident, const QString& value);
-    void WriteBool(const QString& section, const QString& ident, bool value);
+    void writeString(const QString& section, const QString& ident, const QString& value);
+    void writeBool(const QString& section, const QString& ident, bool value);
 
 private:
     QString m_fileName;
@@ -43,6 +43,6 @@ private:
 // decimal digits, or hexadecimal digits after "0x", "0X" or "$"; nothing may follow. A
 // decimal number outside the 32-bit signed range, or a hexadecimal one above 32 bits, is not a
 // number. Returns nothing for text that is not a number.
-std::optional<std::int32_t> ParseProfileInteger(const QString& text);
+std::optional<std::int32_t> parseProfileInteger(const QString& text);
 
 }  // namespace platform

@@ -23,7 +23,7 @@ void StepTimer::arm() {
         m_dueAt = -1;
         return;
     }
-    const TimeNs delay = Ms(m_intervalMs);
+    const TimeNs delay = ms(m_intervalMs);
     m_dueAt = m_scheduler.now() + delay;
     m_pending = m_scheduler.schedule(delay, [this] { fire(); });
 }

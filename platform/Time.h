@@ -9,8 +9,8 @@ namespace platform {
 using TimeNs = std::int64_t;
 
 constexpr TimeNs kNsPerMs = 1'000'000;
-constexpr TimeNs Ms(std::int64_t ms) {
-    return ms * kNsPerMs;
+constexpr TimeNs ms(std::int64_t milliseconds) {
+    return milliseconds * kNsPerMs;
 }
 
 }  // namespace platform

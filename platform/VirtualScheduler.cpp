@@ -30,13 +30,13 @@ void VirtualScheduler::advanceNs(TimeNs ns) {
         m_queue.erase(it);
         m_due.erase(key.second);
         m_now = key.first;
-        Guarded(m_reporter, cb);
+        guarded(m_reporter, cb);
     }
     m_now = target;
 }
 
 bool VirtualScheduler::advanceUntil(const std::function<bool()>& pred, std::int64_t limitMs) {
-    const TimeNs limit = m_now + Ms(limitMs);
+    const TimeNs limit = m_now + ms(limitMs);
     while (!pred()) {
         if (m_queue.empty() || m_queue.begin()->first.first > limit) {
             m_now = limit;

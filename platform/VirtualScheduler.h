@@ -22,8 +22,8 @@ public:
     Handle schedule(TimeNs delay, Callback cb) override;
     void cancel(Handle h) override;
 
-    // Runs everything due up to now + ms (or ns), then leaves the clock there.
-    void advance(std::int64_t ms) { advanceNs(Ms(ms)); }
+    // Runs everything due up to now + milliseconds (or ns), then leaves the clock there.
+    void advance(std::int64_t milliseconds) { advanceNs(ms(milliseconds)); }
     void advanceNs(TimeNs ns);
     // Advances step by step until pred() holds or limit has passed; true when it held.
     bool advanceUntil(const std::function<bool()>& pred, std::int64_t limitMs);

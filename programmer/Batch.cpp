@@ -87,16 +87,16 @@ void StreamDialogs::Print(const char* kind, const QString& text) {
     std::fflush(m_err);
 }
 
-void StreamDialogs::ErrorBox(const QString& text) {
+void StreamDialogs::errorBox(const QString& text) {
     Print("error: ", text);
 }
-void StreamDialogs::ShowMessage(const QString& text) {
+void StreamDialogs::showMessage(const QString& text) {
     Print("", text);
 }
-void StreamDialogs::ReportError(const QString& text) {
+void StreamDialogs::reportError(const QString& text) {
     Print("error: ", text + QLatin1Char('.'));
 }
-bool StreamDialogs::Confirm(const QString& text) {
+bool StreamDialogs::confirm(const QString& text) {
     Print("", text + QStringLiteral(" (no)"));
     return false;
 }
@@ -271,7 +271,7 @@ int RunBatch(const CommandLine& cmd, const platform::Platform& p, StreamDialogs&
              serial::TracingCommDriver* tracer) {
     const QFileInfo file(cmd.programFile);
     if (!file.isFile()) {
-        dialogs.ErrorBox(QStringLiteral("The object file %1 does not exist")
+        dialogs.errorBox(QStringLiteral("The object file %1 does not exist")
                              .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
         return kExitObjectFile;
     }
@@ -280,7 +280,7 @@ int RunBatch(const CommandLine& cmd, const platform::Platform& p, StreamDialogs&
     // so the user's own file is never written.
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
-        dialogs.ErrorBox(
+        dialogs.errorBox(
             QStringLiteral("Cannot make a temporary folder: %1").arg(scratch.errorString()));
         return kExitOther;
     }

@@ -46,11 +46,11 @@ extern const char kRadloadUsage[];
 class StreamDialogs : public platform::Dialogs {
 public:
     StreamDialogs(QString title, std::FILE* err) : m_title(std::move(title)), m_err(err) {}
-    void ErrorBox(const QString& text) override;
-    void ShowMessage(const QString& text) override;
-    void ReportError(const QString& text) override;
+    void errorBox(const QString& text) override;
+    void showMessage(const QString& text) override;
+    void reportError(const QString& text) override;
     // A batch run asks no one: the answer is No.
-    bool Confirm(const QString& text) override;
+    bool confirm(const QString& text) override;
 
     const QStringList& texts() const { return m_texts; }
 

@@ -71,12 +71,12 @@ TForm1::TForm1(const platform::Platform& p, QString iniFileName, FileChooser cho
 
     // An error while the settings are loaded ends FormCreate alone: it is reported and the
     // window goes on in the state in which it was laid out.
-    platform::Guarded(&m_dialogs, [this] { FormCreate(); });
+    platform::guarded(&m_dialogs, [this] { FormCreate(); });
 }
 
 void TForm1::OnClick(QAction* item, void (TForm1::*handler)()) {
     connect(item, &QAction::triggered, this, [this, handler] {
-        platform::Guarded(&m_dialogs, [this, handler] { (this->*handler)(); });
+        platform::guarded(&m_dialogs, [this, handler] { (this->*handler)(); });
     });
 }
 
@@ -100,7 +100,7 @@ void TForm1::BuildMenu() {
         a->setChecked(false);
         connect(a, &QAction::triggered, this, [this, a, handler] {
             a->setChecked(!a->isChecked());
-            platform::Guarded(&m_dialogs, [this, handler] { (this->*handler)(); });
+            platform::guarded(&m_dialogs, [this, handler] { (this->*handler)(); });
         });
     };
 
@@ -228,7 +228,7 @@ void TForm1::Open1Click() {
     // from the chosen folder. A folder that cannot be entered leaves the choice undone
     // rather than let a file of the same name elsewhere be programmed.
     if (!QDir::setCurrent(folder)) {
-        m_dialogs.ErrorBox(QStringLiteral("The folder %1 cannot be opened, so %2 was not chosen.")
+        m_dialogs.errorBox(QStringLiteral("The folder %1 cannot be opened, so %2 was not chosen.")
                                .arg(QDir::toNativeSeparators(folder), file.fileName()));
         return;
     }
@@ -272,7 +272,7 @@ void TForm1::SaveSettingsonExit1Click() {
 
 void TForm1::Getlost1Click() {
     if (m_help) {
-        m_help->ShowContents();
+        m_help->showContents();
     }
 }
 
@@ -291,7 +291,7 @@ void TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (platform::Guarded(&m_dialogs, [this] { FormClose(); })) {
+    if (platform::guarded(&m_dialogs, [this] { FormClose(); })) {
         event->accept();
         return;
     }
@@ -300,7 +300,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // one the user may leave without the settings.
     ++m_failedCloses;
     if (m_failedCloses >= 2 &&
-        m_dialogs.Confirm(QStringLiteral("RadLoad could not save its settings to %1.\n\n"
+        m_dialogs.confirm(QStringLiteral("RadLoad could not save its settings to %1.\n\n"
                                          "Close RadLoad without saving the settings?")
                               .arg(QDir::toNativeSeparators(m_iniFileName)))) {
         event->accept();
@@ -318,7 +318,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
                 menu->close();
                 menuBar()->setActiveAction(nullptr);
                 if (m_help) {
-                    m_help->ShowContext(context);
+                    m_help->showContext(context);
                 }
             }
             return true;
@@ -328,30 +328,30 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::ReadIniFile() {
-    platform::TIniFile ini(m_iniFileName);
-    if (ini.ReadString(kFile, kDefaultDir, kFirstStartMark) == kFirstStartMark) {
-        ini.WriteString(kOptions, kRetain, QStringLiteral("1"));
-        ini.WriteString(kOptions, kSettings, QStringLiteral("1"));
-        ini.WriteString(kOptions, kPort, QStringLiteral("COM1"));
-        ini.WriteString(kFile, kDefaultDir, QStringLiteral("c:\\"));
+    platform::IniFile ini(m_iniFileName);
+    if (ini.readString(kFile, kDefaultDir, kFirstStartMark) == kFirstStartMark) {
+        ini.writeString(kOptions, kRetain, QStringLiteral("1"));
+        ini.writeString(kOptions, kSettings, QStringLiteral("1"));
+        ini.writeString(kOptions, kPort, QStringLiteral("COM1"));
+        ini.writeString(kFile, kDefaultDir, QStringLiteral("c:\\"));
     }
-    const QString dir = ini.ReadString(kFile, kDefaultDir, kFirstStartMark);
+    const QString dir = ini.readString(kFile, kDefaultDir, kFirstStartMark);
     OpenDialog1.initialDir = DialogFolder(dir);
     m_defaultDir = dir;
-    SaveSettingsonExit1->setChecked(ini.ReadBool(kOptions, kSettings, true));
-    PreserveProgrammingInfo1->setChecked(ini.ReadBool(kOptions, kRetain, true));
-    m_portName = ini.ReadString(kOptions, kPort, QStringLiteral("COM1"));
+    SaveSettingsonExit1->setChecked(ini.readBool(kOptions, kSettings, true));
+    PreserveProgrammingInfo1->setChecked(ini.readBool(kOptions, kRetain, true));
+    m_portName = ini.readString(kOptions, kPort, QStringLiteral("COM1"));
 }
 
 void TForm1::WriteIniFile(bool save) {
-    platform::TIniFile ini(m_iniFileName);
+    platform::IniFile ini(m_iniFileName);
     if (save) {
-        ini.WriteBool(kOptions, kRetain, PreserveProgrammingInfo1->isChecked());
-        ini.WriteString(kOptions, kSettings, QStringLiteral("1"));
-        ini.WriteString(kOptions, kPort, m_portName);
-        ini.WriteString(kFile, kDefaultDir, m_defaultDir);
+        ini.writeBool(kOptions, kRetain, PreserveProgrammingInfo1->isChecked());
+        ini.writeString(kOptions, kSettings, QStringLiteral("1"));
+        ini.writeString(kOptions, kPort, m_portName);
+        ini.writeString(kFile, kDefaultDir, m_defaultDir);
     } else {
-        ini.WriteString(kOptions, kSettings, QStringLiteral("0"));
+        ini.writeString(kOptions, kSettings, QStringLiteral("0"));
     }
 }
 

@@ -108,7 +108,7 @@ TRadComForm::TRadComForm(const platform::Platform& p, serial::TSerial& serial,
     // A click runs under the handler guard, so an input/output failure while the file is read
     // becomes the unhandled-error report and never reaches the toolkit.
     connect(BitBtn1, &QPushButton::clicked, this,
-            [this] { platform::Guarded(&m_dialogs, [this] { BitBtn1Click(); }); });
+            [this] { platform::guarded(&m_dialogs, [this] { BitBtn1Click(); }); });
 
     BitBtn2 = new QPushButton(QStringLiteral("Cancel"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
@@ -206,7 +206,7 @@ void TRadComForm::Timer1Timer() {
         case 1: {
             const std::uint8_t first = Poll();
             if (first == serial::TSerial::NoDataMarker) {
-                m_dialogs.ErrorBox(QStringLiteral("VORLIX not responding"));
+                m_dialogs.errorBox(QStringLiteral("VORLIX not responding"));
                 CloseWindow();
             } else if (first == kReady) {
                 // Already in its loader with the boot code running: no handshake, no download.
@@ -242,7 +242,7 @@ void TRadComForm::Timer1Timer() {
                 Timer1.setInterval(kStepInterval);
                 Timer1.setEnabled(true);
             } else {
-                m_dialogs.ErrorBox(QStringLiteral("VORLIX does not respond"));
+                m_dialogs.errorBox(QStringLiteral("VORLIX does not respond"));
                 OfferCancel();
             }
             break;
@@ -260,7 +260,7 @@ void TRadComForm::Timer1Timer() {
                 BitBtn1->show();
                 BitBtn2->show();
             } else if (TimeoutTicks >= kMaxPolls) {
-                m_dialogs.ErrorBox(QStringLiteral("Time outx"));
+                m_dialogs.errorBox(QStringLiteral("Time outx"));
                 CloseWindow();
             } else {
                 Timer1.setEnabled(true);
@@ -280,7 +280,7 @@ void TRadComForm::BootDownload() {
     try {
         boot = std::make_unique<image::BootBuffer>();
     } catch (const std::bad_alloc&) {
-        m_dialogs.ErrorBox(QStringLiteral("Cannot allocate memory"));
+        m_dialogs.errorBox(QStringLiteral("Cannot allocate memory"));
         CloseWindow();
         return;
     }
@@ -297,7 +297,7 @@ void TRadComForm::BootDownload() {
         throw;
     }
     if (read == FileRead::NotOpened) {
-        m_dialogs.ErrorBox(QStringLiteral("Boot file not found"));
+        m_dialogs.errorBox(QStringLiteral("Boot file not found"));
         CloseWindow();
         return;
     }
@@ -306,13 +306,13 @@ void TRadComForm::BootDownload() {
     QString problem;
     if (read == FileRead::TooLarge) {
         problem = QStringLiteral("Boot file damaged\n") + TooLargeText(name);
-    } else if (const auto fault = image::LoadBootCode(View(text), RecordLine, *boot)) {
+    } else if (const auto fault = image::loadBootCode(View(text), RecordLine, *boot)) {
         problem = QString::fromLatin1(fault->checksum ? "Boot file Checksum failiure\n"
                                                       : "Boot file damaged\n") +
-                  QString::fromStdString(fault->Describe(kBootFileName));
+                  QString::fromStdString(fault->describe(kBootFileName));
     }
     if (!problem.isEmpty()) {
-        m_dialogs.ErrorBox(problem);
+        m_dialogs.errorBox(problem);
         CloseWindow();
         return;
     }
@@ -350,11 +350,11 @@ void TRadComForm::BitBtn1Click() {
 }
 
 void TRadComForm::StartWriting() {
-    image::ClearPageMap(PageMap);
+    image::clearPageMap(PageMap);
     try {
         ImageBuffer = std::make_unique<image::ImageBuffer>();
     } catch (const std::bad_alloc&) {
-        m_dialogs.ShowMessage(QStringLiteral("Error in allocating memory"));
+        m_dialogs.showMessage(QStringLiteral("Error in allocating memory"));
         OfferCancel();
         return;
     }
@@ -382,20 +382,20 @@ void TRadComForm::StartWriting() {
     QString problem;
     if (read == FileRead::TooLarge) {
         problem = TooLargeText(name);
-    } else if (const auto fault = image::LoadImage(View(text), RecordLine, *ImageBuffer, PageMap)) {
-        problem = QString::fromStdString(fault->Describe(name.toStdString()));
+    } else if (const auto fault = image::loadImage(View(text), RecordLine, *ImageBuffer, PageMap)) {
+        problem = QString::fromStdString(fault->describe(name.toStdString()));
     }
     if (!problem.isEmpty()) {
         // A radio never receives pages from a damaged file.
-        image::ClearPageMap(PageMap);
+        image::clearPageMap(PageMap);
         ImageBuffer.reset();
-        m_dialogs.ShowMessage(problem + QStringLiteral("\nNothing was sent to the radio."));
+        m_dialogs.showMessage(problem + QStringLiteral("\nNothing was sent to the radio."));
         OfferCancel();
         return;
     }
 
     if (m_settings.RetainUserProgramming()) {
-        image::ClearRetainedPages(PageMap);
+        image::clearRetainedPages(PageMap);
     }
     m_serial.FlushComBuffers();
     CurrentPage = 0;
@@ -403,16 +403,16 @@ void TRadComForm::StartWriting() {
     TimeoutTicks = 0;
     WriteState = 0;
     Gauge1->show();
-    Gauge1->setMaximum(image::PageCount - 1);
+    Gauge1->setMaximum(image::kPageCount - 1);
 }
 
 void TRadComForm::Timer3Timer() {
     Timer3.setEnabled(false);
     switch (WriteState) {
         case 0:
-            if (CurrentPage >= image::PageCount) {
+            if (CurrentPage >= image::kPageCount) {
                 ImageBuffer.reset();
-                Gauge1->setValue(image::PageCount - 1);
+                Gauge1->setValue(image::kPageCount - 1);
                 Label1->setText(QStringLiteral("done"));
                 CloseWindow();
                 return;
@@ -469,9 +469,9 @@ void TRadComForm::Timer3Timer() {
 
 void TRadComForm::SendPage() {
     const image::ImageBuffer& image = *ImageBuffer;
-    const int base = CurrentPage * image::PageSize;
+    const int base = CurrentPage * image::kPageSize;
     PageSum = 0;
-    for (int i = 0; i < image::PageSize; ++i) {
+    for (int i = 0; i < image::kPageSize; ++i) {
         const std::uint8_t b = image[base + i];
         m_serial.SendChar(b);
         PageSum = static_cast<std::uint8_t>(PageSum + b);
@@ -483,13 +483,13 @@ void TRadComForm::SendPage() {
 
 void TRadComForm::PageNotAcknowledged(std::uint8_t first, const char* timeoutText) {
     if (first == kBadChecksum) {
-        m_dialogs.ShowMessage(QStringLiteral("BB error!"));
+        m_dialogs.showMessage(QStringLiteral("BB error!"));
     }
     if (first == kBadPage) {
-        m_dialogs.ShowMessage(QStringLiteral("CC error!"));
+        m_dialogs.showMessage(QStringLiteral("CC error!"));
     }
     if (TimeoutTicks >= kMaxPolls) {
-        m_dialogs.ShowMessage(QString::fromLatin1(timeoutText));
+        m_dialogs.showMessage(QString::fromLatin1(timeoutText));
         ImageBuffer.reset();
         OfferCancel();
     } else {

@@ -10,8 +10,11 @@
 #include <memory>
 
 #include "platform/Dialogs.h"
+#include "platform/GuardedApplication.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Platform.h"
+#include "platform/QtDialogs.h"
+#include "platform/QtScheduler.h"
 #include "platform/Scheduler.h"
 #include "programmer/Batch.h"
 #include "programmer/RadLoad.h"

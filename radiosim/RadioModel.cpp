@@ -6,7 +6,7 @@
 
 namespace radiosim {
 
-using platform::Ms;
+using platform::ms;
 using platform::TimeNs;
 
 namespace {
@@ -100,13 +100,13 @@ const std::vector<Fault>& AllFaults() {
 
 RadioModel::RadioModel()
     : m_poweredAt(std::numeric_limits<TimeNs>::min() / 2),
-      m_replyDelay(Ms(1)),
-      m_headerAckDelay(Ms(2)),
-      m_programTime(Ms(15)),
-      m_bootStartDelay(Ms(30)),
-      m_displayDelay(Ms(5)),
-      m_retryGap(Ms(30)),
-      m_powerUpTime(Ms(100)) {
+      m_replyDelay(ms(1)),
+      m_headerAckDelay(ms(2)),
+      m_programTime(ms(15)),
+      m_bootStartDelay(ms(30)),
+      m_displayDelay(ms(5)),
+      m_retryGap(ms(30)),
+      m_powerUpTime(ms(100)) {
     m_flash.fill(0xFF);
 }
 
@@ -247,7 +247,7 @@ void RadioModel::answer(std::uint8_t b, TimeNs at) {
     if (hasFault(Fault::Silent)) {
         return;
     }
-    send(b, at + Ms(faultArg(Fault::LateAnswers)));
+    send(b, at + ms(faultArg(Fault::LateAnswers)));
 }
 
 void RadioModel::Say(const std::vector<std::uint8_t>& bytes, TimeNs at) {

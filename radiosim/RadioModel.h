@@ -96,7 +96,7 @@ public:
     static constexpr int kDisplayLineLength = 28;
     // How long after page N's acknowledge the cable comes out (Fault::CablePulled): long
     // enough for a PC polling every 10 ms to have seen the acknowledge on its own.
-    static constexpr platform::TimeNs kCablePullDelay = platform::Ms(20);
+    static constexpr platform::TimeNs kCablePullDelay = platform::ms(20);
 
     static constexpr std::uint8_t kWakeUp = 0x41;
     static constexpr std::uint8_t kAwake = 0x55;

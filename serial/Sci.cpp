@@ -130,7 +130,7 @@ void TSerial::InitCommPort(const QString& name, std::uint16_t rxQueueSize,
             text = m_driver.OpenFailureText(id);
         }
         if (!text.isEmpty()) {
-            m_dialogs.ShowMessage(text);
+            m_dialogs.showMessage(text);
         }
         OpenError = true;
         SetStatus("Error1");
@@ -235,7 +235,7 @@ std::uint8_t TSerial::ReadComPort() {
     }
     CommResult = static_cast<std::int16_t>(m_driver.ReadComm(CommId, RxBuffer, kPollSize));
     if (CommResult < 0) {
-        m_dialogs.ShowMessage(ReceiveErrorMessage(m_driver.GetCommError(CommId)));
+        m_dialogs.showMessage(ReceiveErrorMessage(m_driver.GetCommError(CommId)));
     }
     return static_cast<std::uint8_t>(CommResult & 0xFF);
 }

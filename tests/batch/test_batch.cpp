@@ -131,20 +131,20 @@ private Q_SLOTS:
         image::RecordLine line;
         auto picture = std::make_unique<image::ImageBuffer>();
         image::PageMap map{};
-        QVERIFY(!image::LoadImage(std::string_view(text.constData(), text.size()), line, *picture,
+        QVERIFY(!image::loadImage(std::string_view(text.constData(), text.size()), line, *picture,
                                   map));
         QCOMPARE(r.flash.size(), qsizetype(image::kImageSize));
         int marked = 0;
-        for (int page = 0; page < image::PageCount; ++page) {
-            const QByteArray got = r.flash.mid(page * image::PageSize, image::PageSize);
+        for (int page = 0; page < image::kPageCount; ++page) {
+            const QByteArray got = r.flash.mid(page * image::kPageSize, image::kPageSize);
             if (map[page]) {
                 ++marked;
                 const QByteArray want(
-                    reinterpret_cast<const char*>(picture->data()) + page * image::PageSize,
-                    image::PageSize);
+                    reinterpret_cast<const char*>(picture->data()) + page * image::kPageSize,
+                    image::kPageSize);
                 QVERIFY2(got == want, qPrintable(QString("page %1").arg(page)));
             } else {
-                QVERIFY2(got == QByteArray(image::PageSize, '\xFF'),
+                QVERIFY2(got == QByteArray(image::kPageSize, '\xFF'),
                          qPrintable(QString("page %1 written but not marked").arg(page)));
             }
         }

@@ -25,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static image::ImageBuffer picture;
     static image::PageMap map;
 
-    const auto bootFault = image::LoadBootCode(text, line, boot);
+    const auto bootFault = image::loadBootCode(text, line, boot);
     if (bootFault) {
         Require(!bootFault->what.empty());
     }
 
-    const auto imageFault = image::LoadImage(text, line, picture, map);
+    const auto imageFault = image::loadImage(text, line, picture, map);
     if (imageFault) {
         Require(!imageFault->what.empty());
         for (std::uint8_t flag : map) {
@@ -39,22 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         // A page that no record touched is never marked, and an image built from sound
         // records only is one the readers agree on line by line.
-        image::ClearRetainedPages(map);
-        for (int p = image::RetainFirstPage; p <= image::RetainLastPage; ++p) {
+        image::clearRetainedPages(map);
+        for (int p = image::kRetainFirstPage; p <= image::kRetainLastPage; ++p) {
             Require(map[p] == 0);
         }
     }
 
     // Each line on its own through the positional decoding, as the readers use it.
-    image::ForEachLine(text, [&](int, std::string_view l) {
-        const image::RecordCheck check = image::CheckRecord(l);
-        line.Read(l);
+    image::forEachLine(text, [&](int, std::string_view l) {
+        const image::RecordCheck check = image::checkRecord(l);
+        line.read(l);
         if (check.verdict == image::RecordCheck::Verdict::Data ||
             check.verdict == image::RecordCheck::Verdict::NoData) {
             // A record the checker accepts passes the checksum rule of the decoder.
             image::BootBuffer scratch{};
             if (check.address + check.count <= image::kBootBufferSize) {
-                Require(image::ReadBootRecord(line, scratch));
+                Require(image::readBootRecord(line, scratch));
             }
         }
         return true;

@@ -15,7 +15,7 @@ namespace {
 
 QList<int> Marked(const PageMap& map) {
     QList<int> pages;
-    for (int p = 0; p < PageCount; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         if (map[p]) {
             pages << p;
         }
@@ -74,14 +74,14 @@ private Q_SLOTS:
         QFETCH(QList<int>, pages);
         Loaded l;
         l.map.fill(1);
-        ClearPageMap(l.map);
+        clearPageMap(l.map);
         for (int i = 0; i < addresses.size(); ++i) {
-            l.line.Read(hexrec::Data(static_cast<std::uint16_t>(addresses[i]),
+            l.line.read(hexrec::Data(static_cast<std::uint16_t>(addresses[i]),
                                      hexrec::Bytes(static_cast<unsigned>(counts[i]))));
-            ReadImageRecord(l.line, *l.image, l.map);
+            readImageRecord(l.line, *l.image, l.map);
         }
         if (retain) {
-            ClearRetainedPages(l.map);
+            clearRetainedPages(l.map);
         }
         QCOMPARE(Marked(l.map), pages);
     }
@@ -89,8 +89,8 @@ private Q_SLOTS:
     void wrappingRecordStoresAtBothEnds() {
         Loaded l;
         l.image->fill(0);
-        l.line.Read(hexrec::Data(0xFFFE, {1, 2, 3, 4}));
-        ReadImageRecord(l.line, *l.image, l.map);
+        l.line.read(hexrec::Data(0xFFFE, {1, 2, 3, 4}));
+        readImageRecord(l.line, *l.image, l.map);
         QCOMPARE(int((*l.image)[0xFFFE]), 1);
         QCOMPARE(int((*l.image)[0xFFFF]), 2);
         QCOMPARE(int((*l.image)[0x0000]), 3);
@@ -100,9 +100,9 @@ private Q_SLOTS:
     void retainTouchesOnlyItsRange() {
         PageMap map;
         map.fill(7);
-        ClearRetainedPages(map);
-        for (int p = 0; p < PageCount; ++p) {
-            QCOMPARE(int(map[p]), p >= RetainFirstPage && p <= RetainLastPage ? 0 : 7);
+        clearRetainedPages(map);
+        for (int p = 0; p < kPageCount; ++p) {
+            QCOMPARE(int(map[p]), p >= kRetainFirstPage && p <= kRetainLastPage ? 0 : 7);
         }
     }
 
@@ -111,7 +111,7 @@ private Q_SLOTS:
         Loaded l;
         const std::string text = hexrec::Data(0x1000, {1, 2, 3}) + "\n" +
                                  hexrec::Data(0x1001, {9}) + "\n\n" + hexrec::EndOfFile() + "\n";
-        QVERIFY(!LoadImage(text, l.line, *l.image, l.map));
+        QVERIFY(!loadImage(text, l.line, *l.image, l.map));
         QCOMPARE(int((*l.image)[0x1000]), 1);
         QCOMPARE(int((*l.image)[0x1001]), 9);
         QCOMPARE(int((*l.image)[0x1002]), 3);
@@ -122,7 +122,7 @@ private Q_SLOTS:
 
     void emptyFileMarksNothing() {
         Loaded l;
-        QVERIFY(!LoadImage("", l.line, *l.image, l.map));
+        QVERIFY(!loadImage("", l.line, *l.image, l.map));
         QCOMPARE(Marked(l.map), QList<int>{});
     }
 
@@ -146,9 +146,9 @@ private Q_SLOTS:
         Loaded l;
         const std::string text =
             hexrec::Data(0x0000, {1}) + "\n" + hexrec::Data(0x8000, {2}) + "\n" + last + "\n";
-        const auto fault = LoadImage(text, l.line, *l.image, l.map);
+        const auto fault = loadImage(text, l.line, *l.image, l.map);
         QVERIFY(fault);
-        QCOMPARE(QString::fromStdString(fault->Describe("RADIO.OBJ")), described);
+        QCOMPARE(QString::fromStdString(fault->describe("RADIO.OBJ")), described);
         QCOMPARE(Marked(l.map), QList<int>{});
     }
 
@@ -158,7 +158,7 @@ private Q_SLOTS:
         Loaded l;
         const std::string text = hexrec::Data(0x0100, {1}) + "\n" +
                                  hexrec::Record(3, 0, {0x12, 0x34, 0x56, 0x78}) + "\n";
-        QVERIFY(!LoadImage(text, l.line, *l.image, l.map));
+        QVERIFY(!loadImage(text, l.line, *l.image, l.map));
         QCOMPARE(int((*l.image)[0]), 0xFF);
         QCOMPARE(Marked(l.map), QList<int>{2});
     }

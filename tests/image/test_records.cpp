@@ -13,7 +13,7 @@ namespace {
 
 RecordLine LineOf(const std::string& text) {
     RecordLine l;
-    l.Read(text);
+    l.read(text);
     return l;
 }
 
@@ -46,28 +46,28 @@ private Q_SLOTS:
     void digitRule() {
         QFETCH(int, c);
         QFETCH(int, value);
-        QCOMPARE(int(HexDigitValue(static_cast<std::uint8_t>(c))), value);
+        QCOMPARE(int(hexDigitValue(static_cast<std::uint8_t>(c))), value);
     }
 
     // A digit value above 15 loses its high part in the byte.
     void byteAndWordByPosition() {
         const RecordLine l = LineOf(":G0aBcD");
-        QCOMPARE(int(HexByteAt(l, 2)), 0x00);
-        QCOMPARE(int(HexByteAt(l, 4)), 0xAB);
-        QCOMPARE(int(HexWordAt(l, 4)), 0xABCD);
+        QCOMPARE(int(hexByteAt(l, 2)), 0x00);
+        QCOMPARE(int(hexByteAt(l, 4)), 0xAB);
+        QCOMPARE(int(hexWordAt(l, 4)), 0xABCD);
     }
 
     void lineKeepsStaleCharactersAndCutsAt255() {
         RecordLine l;
-        QCOMPARE(int(l.At(5)), 0);
-        l.Read(std::string(300, 'x'));
-        QCOMPARE(l.Length(), 255);
-        QCOMPARE(int(l.At(255)), int('x'));
-        QCOMPARE(int(l.At(256)), 0);
-        l.Read("ab");
-        QCOMPARE(l.Length(), 2);
-        QCOMPARE(int(l.At(1)), int('a'));
-        QCOMPARE(int(l.At(3)), int('x'));  // left by the longer line before
+        QCOMPARE(int(l.at(5)), 0);
+        l.read(std::string(300, 'x'));
+        QCOMPARE(l.length(), 255);
+        QCOMPARE(int(l.at(255)), int('x'));
+        QCOMPARE(int(l.at(256)), 0);
+        l.read("ab");
+        QCOMPARE(l.length(), 2);
+        QCOMPARE(int(l.at(1)), int('a'));
+        QCOMPARE(int(l.at(3)), int('x'));  // left by the longer line before
     }
 
     // ReadBootRecord: the checksum over count, address, type, data and checksum byte, and the
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QFETCH(int, at);
         QFETCH(std::string, stored);
         BootBuffer b = Untouched();
-        QCOMPARE(ReadBootRecord(LineOf(line), b), checksumRight);
+        QCOMPARE(readBootRecord(LineOf(line), b), checksumRight);
         for (std::size_t i = 0; i < stored.size(); ++i) {
             QCOMPARE(int(b[at + i]), int(static_cast<std::uint8_t>(stored[i])));
         }
@@ -111,7 +111,7 @@ private Q_SLOTS:
     // A record reaching past position 1024 never writes outside the buffer.
     void bootRecordBeyondBufferStaysInside() {
         BootBuffer b = Untouched();
-        QVERIFY(ReadBootRecord(LineOf(hexrec::Data(0x03FF, {1, 2, 3})), b));
+        QVERIFY(readBootRecord(LineOf(hexrec::Data(0x03FF, {1, 2, 3})), b));
         QCOMPARE(int(b[1023]), 1);
         QCOMPARE(int(b[1024]), 2);
     }
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QFETCH(std::string, line);
         QFETCH(int, verdict);
         QFETCH(QString, problem);
-        const RecordCheck r = CheckRecord(line);
+        const RecordCheck r = image::checkRecord(line);
         QCOMPARE(QString::fromStdString(r.problem), problem);
         QCOMPARE(int(r.verdict), verdict);
     }
@@ -177,7 +177,7 @@ private Q_SLOTS:
         const std::string text = hexrec::Data(0, {1, 2}) + "\r\n\r\n" + hexrec::Data(0x0300, {3}) +
                                  "\r\n" + hexrec::Record(5, 0, {0xDE, 0xAD, 0xBE, 0xEF}) + "\r\n" +
                                  hexrec::EndOfFile() + "\r\n";
-        QVERIFY(!LoadBootCode(text, l, b));
+        QVERIFY(!loadBootCode(text, l, b));
         QCOMPARE(int(b[0]), 1);
         QCOMPARE(int(b[1]), 2);
         QCOMPARE(int(b[2]), 0xFF);  // unwritten, and not the start address
@@ -217,9 +217,9 @@ private Q_SLOTS:
         QFETCH(bool, checksum);
         RecordLine l;
         BootBuffer b;
-        const auto fault = LoadBootCode(text, l, b);
+        const auto fault = loadBootCode(text, l, b);
         QVERIFY(fault);
-        QCOMPARE(QString::fromStdString(fault->Describe("boot.obj")), described);
+        QCOMPARE(QString::fromStdString(fault->describe("boot.obj")), described);
         QCOMPARE(fault->checksum, checksum);
     }
 
@@ -227,7 +227,7 @@ private Q_SLOTS:
     void bootRecordEndingOnPosition1024Passes() {
         RecordLine l;
         BootBuffer b;
-        QVERIFY(!LoadBootCode(hexrec::Data(0x03FD, {1, 2, 3, 4}), l, b));
+        QVERIFY(!loadBootCode(hexrec::Data(0x03FD, {1, 2, 3, 4}), l, b));
         QCOMPARE(int(b[1024]), 4);
     }
 };

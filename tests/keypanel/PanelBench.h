@@ -11,6 +11,7 @@
 #include "SpyDriver.h"
 #include "keypanel/Panel.h"
 #include "platform/Dialogs.h"
+#include "platform/RecordingDialogs.h"
 #include "platform/VirtualScheduler.h"
 #include "radiosim/RadioModel.h"
 #include "radiosim/SimulatedDriver.h"

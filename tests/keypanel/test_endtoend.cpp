@@ -12,6 +12,8 @@
 #include "keypanel/DisplayLine.h"
 #include "keypanel/Panel.h"
 #include "platform/Dialogs.h"
+#include "platform/QtScheduler.h"
+#include "platform/RecordingDialogs.h"
 #include "platform/Scheduler.h"
 #include "serial/QtCommDriver.h"
 #include "tests/SimulatorProcess.h"

@@ -17,7 +17,7 @@
 #include "radiosim/SimulatedDriver.h"
 
 using keypanel::TForm1;
-using platform::Ms;
+using platform::ms;
 using radiosim::SimulatedDriver;
 
 using namespace kptest;
@@ -178,7 +178,7 @@ private Q_SLOTS:
         Bench b;
         TForm1& panel = b.started();
         b.radio.setDisplayText(std::string(reply.constData(), reply.size()));
-        b.radio.setDisplayDelay(Ms(delayMs));
+        b.radio.setDisplayDelay(ms(delayMs));
         b.click(20);
         b.clock.advance(300);
         QCOMPARE(panel.Label2->text(), line1);

@@ -5,6 +5,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/HelpViewer.h"
+#include "platform/RecordingDialogs.h"
 
 using namespace platform;
 
@@ -17,7 +18,7 @@ private Q_SLOTS:
         QFile f(QStringLiteral(VORLIX_SOURCE_DIR "/programmer/radload.hlp"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QString error;
-        const auto file = ParseHelpFile(QString::fromUtf8(f.readAll()), "radload.hlp", &error);
+        const auto file = parseHelpFile(QString::fromUtf8(f.readAll()), "radload.hlp", &error);
         QVERIFY2(file, qPrintable(error));
         QVERIFY(file->byName("contents"));
         QVERIFY(file->byContext(1));
@@ -48,20 +49,20 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, error);
         QString got;
-        QVERIFY(!ParseHelpFile(text, "h.hlp", &got));
+        QVERIFY(!parseHelpFile(text, "h.hlp", &got));
         QVERIFY2(got.startsWith(error), qPrintable(got));
     }
 
     void topicsRenderWithLinksAndEscapes() {
         QString error;
-        const auto file = ParseHelpFile(
+        const auto file = parseHelpFile(
             "@topic contents 0 Contents\n"
             "Read [[open]] or [[open|this]] <now> & then.\n"
             "- one\n  more\n- two\n"
             "@topic open 1 Open a file\n",
             "h.hlp", &error);
         QVERIFY2(file, qPrintable(error));
-        const QString html = HelpTopicHtml(*file, *file->byName("contents"));
+        const QString html = helpTopicHtml(*file, *file->byName("contents"));
         QVERIFY2(html.contains("<a href=\"topic:open\">Open a file</a>"), qPrintable(html));
         QVERIFY2(html.contains("<a href=\"topic:open\">this</a>"), qPrintable(html));
         QVERIFY2(html.contains("&lt;now&gt; &amp; then."), qPrintable(html));
@@ -77,16 +78,16 @@ private Q_SLOTS:
         f.close();
         RecordingDialogs dialogs("RadLoad");
         HelpViewer viewer(dialogs, "h.hlp", {dir.filePath("missing"), dir.path()});
-        QVERIFY(viewer.ShowContents());
-        QCOMPARE(viewer.FoundPath(), dir.filePath("h.hlp"));
-        QCOMPARE(viewer.CurrentTopic(), QString("contents"));
-        emit viewer.Browser()->anchorClicked(QUrl("topic:open"));
-        QCOMPARE(viewer.CurrentTopic(), QString("open"));
-        QVERIFY(viewer.Browser()->toPlainText().contains("open text"));
-        QVERIFY(!viewer.ShowContext(7));
+        QVERIFY(viewer.showContents());
+        QCOMPARE(viewer.foundPath(), dir.filePath("h.hlp"));
+        QCOMPARE(viewer.currentTopic(), QString("contents"));
+        emit viewer.browser()->anchorClicked(QUrl("topic:open"));
+        QCOMPARE(viewer.currentTopic(), QString("open"));
+        QVERIFY(viewer.browser()->toPlainText().contains("open text"));
+        QVERIFY(!viewer.showContext(7));
         QCOMPARE(dialogs.entries().size(), size_t(1));
         QVERIFY(dialogs.entries()[0].text.contains("no topic for help context 7"));
-        QCOMPARE(viewer.CurrentTopic(), QString("open"));
+        QCOMPARE(viewer.currentTopic(), QString("open"));
     }
 };
 

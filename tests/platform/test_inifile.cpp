@@ -57,7 +57,7 @@ private Q_SLOTS:
         QFETCH(bool, on);
         const QString path = m_dir.filePath("a.ini");
         WriteText(path, "[oPTIONS]\n" + line + "\n");
-        QCOMPARE(TIniFile(path).ReadBool("Options", "Retain", true), on);
+        QCOMPARE(IniFile(path).readBool("Options", "Retain", true), on);
     }
 
     void wholeNumberRange_data() {
@@ -79,7 +79,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, isNumber);
         QFETCH(int, value);
-        const auto got = ParseProfileInteger(text);
+        const auto got = parseProfileInteger(text);
         QCOMPARE(got.has_value(), isNumber);
         if (isNumber) {
             QCOMPARE(*got, value);
@@ -88,27 +88,27 @@ private Q_SLOTS:
 
     void missingFileGivesDefaultsAndFirstWriteCreatesIt() {
         const QString path = m_dir.filePath("sub/dir/RADLOAD.INI");
-        TIniFile ini(path);
-        QCOMPARE(ini.ReadString("File", "DefaultDir", "ERROR"), QString("ERROR"));
-        QCOMPARE(ini.ReadBool("Options", "Settings", true), true);
-        QCOMPARE(ini.ReadBool("Options", "Settings", false), false);
-        ini.WriteString("File", "DefaultDir", "c:\\");
+        IniFile ini(path);
+        QCOMPARE(ini.readString("File", "DefaultDir", "ERROR"), QString("ERROR"));
+        QCOMPARE(ini.readBool("Options", "Settings", true), true);
+        QCOMPARE(ini.readBool("Options", "Settings", false), false);
+        ini.writeString("File", "DefaultDir", "c:\\");
         QCOMPARE(ReadText(path), QByteArray("[File]\nDefaultDir=c:\\\n"));
-        QCOMPARE(ini.ReadString("file", "defaultdir", "ERROR"), QString("c:\\"));
+        QCOMPARE(ini.readString("file", "defaultdir", "ERROR"), QString("c:\\"));
     }
 
     // Each write reaches the file before the call returns; nothing is held back for a later
     // flush, so a failure further on cannot take an earlier value with it.
     void eachWriteGoesToTheFileAtOnce() {
         const QString path = m_dir.filePath("now.ini");
-        TIniFile ini(path);
-        ini.WriteBool("Options", "Retain", true);
+        IniFile ini(path);
+        ini.writeBool("Options", "Retain", true);
         QCOMPARE(ReadText(path), QByteArray("[Options]\nRetain=1\n"));
-        ini.WriteBool("Options", "Settings", false);
+        ini.writeBool("Options", "Settings", false);
         QCOMPARE(ReadText(path), QByteArray("[Options]\nRetain=1\nSettings=0\n"));
         // A value changed by someone else in between is kept by the next write.
         WriteText(path, "[Options]\nRetain=1\nSettings=0\nPort=COM4\n");
-        ini.WriteString("Options", "Retain", "0");
+        ini.writeString("Options", "Retain", "0");
         QCOMPARE(ReadText(path), QByteArray("[Options]\nRetain=0\nSettings=0\nPort=COM4\n"));
     }
 
@@ -125,19 +125,19 @@ private Q_SLOTS:
                   "[Options]\n"
                   "Port=COM7\n"
                   "Other=x y\n");
-        TIniFile ini(path);
-        ini.WriteString("File", "DefaultDir", "D:\\OLD FILES\\");
-        ini.WriteString("OPTIONS", "Retain", "0");
+        IniFile ini(path);
+        ini.writeString("File", "DefaultDir", "D:\\OLD FILES\\");
+        ini.writeString("OPTIONS", "Retain", "0");
         const QByteArray text = ReadText(path);
         QVERIFY2(text.startsWith("; written by hand\n"), text.constData());
         QVERIFY2(text.contains("[file]\n; the folder\nDEFAULTDIR=D:\\OLD FILES\\\n"),
                  text.constData());
         QVERIFY2(text.contains("[Options]\nPort=COM7\nOther=x y\nRetain=0\n"), text.constData());
         QVERIFY(text.indexOf("[file]") < text.indexOf("[Options]"));
-        QCOMPARE(ini.ReadString("File", "DefaultDir", ""), QString("D:\\OLD FILES\\"));
-        QCOMPARE(ini.ReadString("Options", "Other", ""), QString("x y"));
+        QCOMPARE(ini.readString("File", "DefaultDir", ""), QString("D:\\OLD FILES\\"));
+        QCOMPARE(ini.readString("Options", "Other", ""), QString("x y"));
         // Writing the same value again leaves the file byte for byte as it was.
-        ini.WriteString("Options", "Retain", "0");
+        ini.writeString("Options", "Retain", "0");
         QCOMPARE(ReadText(path), text);
     }
 
@@ -147,10 +147,10 @@ private Q_SLOTS:
         const QString blocker = m_dir.filePath("blocker");
         WriteText(blocker, "not a folder");
         const QString path = blocker + "/RADLOAD.INI";
-        TIniFile ini(path);
-        QCOMPARE(ini.ReadString("File", "DefaultDir", "ERROR"), QString("ERROR"));
+        IniFile ini(path);
+        QCOMPARE(ini.readString("File", "DefaultDir", "ERROR"), QString("ERROR"));
         try {
-            ini.WriteString("Options", "Retain", "1");
+            ini.writeString("Options", "Retain", "1");
             QFAIL("the write was not refused");
         } catch (const IniWriteError& e) {
             QCOMPARE(QString::fromUtf8(e.what()), "Unable to write to " + path);
@@ -159,9 +159,9 @@ private Q_SLOTS:
         // A settings file that is a folder: reads give defaults, writes are refused.
         const QString dirPath = m_dir.filePath("isdir.ini");
         QVERIFY(QDir().mkpath(dirPath));
-        TIniFile dirIni(dirPath);
-        QCOMPARE(dirIni.ReadString("Options", "Port", "COM1"), QString("COM1"));
-        QVERIFY_THROWS_EXCEPTION(IniWriteError, dirIni.WriteString("Options", "Port", "COM2"));
+        IniFile dirIni(dirPath);
+        QCOMPARE(dirIni.readString("Options", "Port", "COM1"), QString("COM1"));
+        QVERIFY_THROWS_EXCEPTION(IniWriteError, dirIni.writeString("Options", "Port", "COM2"));
     }
 
 private:

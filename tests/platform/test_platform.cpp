@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/GuardedApplication.h"
 #include "platform/HandlerGuard.h"
+#include "platform/RecordingDialogs.h"
 #include "platform/StepTimer.h"
 #include "platform/VirtualScheduler.h"
 
@@ -26,16 +28,16 @@ private Q_SLOTS:
     void schedulerRunsInTimeOrder() {
         VirtualScheduler s;
         QStringList order;
-        s.schedule(Ms(20), [&] { order << "b"; });
-        s.schedule(Ms(10), [&] { order << "a"; });
-        s.schedule(Ms(20), [&] { order << "c"; });  // same time: scheduling order
-        const auto h = s.schedule(Ms(15), [&] { order << "never"; });
+        s.schedule(ms(20), [&] { order << "b"; });
+        s.schedule(ms(10), [&] { order << "a"; });
+        s.schedule(ms(20), [&] { order << "c"; });  // same time: scheduling order
+        const auto h = s.schedule(ms(15), [&] { order << "never"; });
         s.cancel(h);
         s.advance(19);
         QCOMPARE(order, QStringList({"a"}));
         s.advance(1);
         QCOMPARE(order, QStringList({"a", "b", "c"}));
-        QCOMPARE(s.now(), Ms(20));
+        QCOMPARE(s.now(), ms(20));
         QVERIFY(s.idle());
     }
 
@@ -151,7 +153,7 @@ private Q_SLOTS:
             t.setEnabled(false);
             throw InOutError("I/O error 103");
         });
-        s.schedule(Ms(20), [&] { ++later; });
+        s.schedule(ms(20), [&] { ++later; });
         s.advance(30);
         QCOMPARE(dialogs.entries().size(), size_t(1));
         QCOMPARE(dialogs.entries()[0].kind, RecordingDialogs::Kind::Report);
@@ -184,8 +186,8 @@ private Q_SLOTS:
 
     void dialogKindsAndCaptions() {
         RecordingDialogs d(QStringLiteral("Remote"));
-        d.ErrorBox(QStringLiteral("Time outx"));
-        d.ShowMessage(QStringLiteral("done"));
+        d.errorBox(QStringLiteral("Time outx"));
+        d.showMessage(QStringLiteral("done"));
         QCOMPARE(d.entries()[0].caption, QStringLiteral("Error"));
         QCOMPARE(d.entries()[0].kind, RecordingDialogs::Kind::Error);
         QCOMPARE(d.entries()[1].caption, QStringLiteral("Remote"));

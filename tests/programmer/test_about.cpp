@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "platform/Dialogs.h"
+#include "platform/RecordingDialogs.h"
 #include "platform/VirtualScheduler.h"
 #include "programmer/About.h"
 

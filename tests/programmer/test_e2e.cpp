@@ -15,6 +15,8 @@
 
 #include "image/ObjectFile.h"
 #include "platform/Dialogs.h"
+#include "platform/QtScheduler.h"
+#include "platform/RecordingDialogs.h"
 #include "platform/Scheduler.h"
 #include "programmer/RadLoad.h"
 #include "serial/QtCommDriver.h"
@@ -133,7 +135,7 @@ private Q_SLOTS:
         auto expected = std::make_unique<image::ImageBuffer>();
         image::PageMap map{};
         const QByteArray text = Read(work + "/RADIO.OBJ");
-        QVERIFY(!image::LoadImage(std::string_view(text.constData(), text.size()), line, *expected,
+        QVERIFY(!image::loadImage(std::string_view(text.constData(), text.size()), line, *expected,
                                   map));
         int marked = 0;
         for (auto flag : map) {

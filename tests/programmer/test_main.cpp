@@ -249,8 +249,8 @@ private Q_SLOTS:
         programmer::RadLoad& app = rig.start();
         app.Form1.Getlost1->trigger();
         QVERIFY(app.HelpEngine.isVisible());
-        QCOMPARE(app.HelpEngine.CurrentTopic(), QString("contents"));
-        QVERIFY(app.HelpEngine.Browser()->toPlainText().contains("Choosing the object file"));
+        QCOMPARE(app.HelpEngine.currentTopic(), QString("contents"));
+        QVERIFY(app.HelpEngine.browser()->toPlainText().contains("Choosing the object file"));
         QVERIFY(rig.dialogs.entries().empty());
     }
 
@@ -266,8 +266,8 @@ private Q_SLOTS:
         QTest::keyClick(f.File1, Qt::Key_F1);
         QVERIFY(!f.File1->isVisible());
         QVERIFY(app.HelpEngine.isVisible());
-        QCOMPARE(app.HelpEngine.CurrentTopic(), QString("open"));
-        QVERIFY(app.HelpEngine.Browser()->toPlainText().contains("boot.obj"));
+        QCOMPARE(app.HelpEngine.currentTopic(), QString("open"));
+        QVERIFY(app.HelpEngine.browser()->toPlainText().contains("boot.obj"));
         QCOMPARE(TForm1::HelpContext(f.Open1), 1);
         // No other item carries a help context: F1 elsewhere does nothing.
         f.File1->popup(f.mapToGlobal(QPoint(0, 0)));
@@ -420,3 +420,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestMain)
 #include "test_main.moc"
+#include "platform/RecordingDialogs.h"

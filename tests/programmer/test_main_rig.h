@@ -17,6 +17,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
+#include "platform/RecordingDialogs.h"
 #include "platform/VirtualScheduler.h"
 #include "programmer/RadLoad.h"
 #include "radiosim/RadioModel.h"

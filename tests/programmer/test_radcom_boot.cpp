@@ -48,11 +48,11 @@ private Q_SLOTS:
 
         QCOMPARE(r.Sent(), BootExchange(BootCode()));
         const auto& s = r.driver.sentToRadio();
-        QCOMPARE(s[0].at - kByteTimeNs, shown + Ms(500));            // wake-up
-        QCOMPARE(s[1].at - kByteTimeNs, shown + Ms(600));            // 0xFF 0x00 .. 0x0F
-        QCOMPARE(s[18].at - kByteTimeNs, shown + Ms(700));           // handshake reply
-        QCOMPARE(s[22].at - kByteTimeNs, shown + Ms(710));           // 0xFF and the boot code
-        QCOMPARE(s.back().at, shown + Ms(710) + 771 * kByteTimeNs);  // one burst, no pause
+        QCOMPARE(s[0].at - kByteTimeNs, shown + ms(500));            // wake-up
+        QCOMPARE(s[1].at - kByteTimeNs, shown + ms(600));            // 0xFF 0x00 .. 0x0F
+        QCOMPARE(s[18].at - kByteTimeNs, shown + ms(700));           // handshake reply
+        QCOMPARE(s[22].at - kByteTimeNs, shown + ms(710));           // 0xFF and the boot code
+        QCOMPARE(s.back().at, shown + ms(710) + 771 * kByteTimeNs);  // one burst, no pause
         QCOMPARE(r.radio.bootCode(), BootCode());
         QVERIFY(r.radio.violations().empty());
 
@@ -205,12 +205,12 @@ private Q_SLOTS:
         QFETCH(bool, ready);
         Rig r;
         const TimeNs shown = r.scheduler.now();
-        const TimeNs burst = shown + Ms(710);
+        const TimeNs burst = shown + ms(710);
         const TimeNs lineDone = burst + 771 * kByteTimeNs;
         // Polls come every 10 ms from the burst on; those made while it is still on the line
         // do not count.
-        const std::int64_t firstCounted = (lineDone - burst + Ms(10) - 1) / Ms(10);
-        const TimeNs poll20 = burst + (firstCounted + 19) * Ms(10);
+        const std::int64_t firstCounted = (lineDone - burst + ms(10) - 1) / ms(10);
+        const TimeNs poll20 = burst + (firstCounted + 19) * ms(10);
         r.radio.setBootStartDelay(poll20 - marginUs * 1000 - kByteTimeNs - lineDone);
         r.Show();
         r.scheduler.advanceNs(poll20 - r.scheduler.now() - 1);
@@ -236,7 +236,7 @@ private Q_SLOTS:
         const TimeNs shown = r.Show();
         r.scheduler.advance(600);
         QVERIFY(r.Ready());
-        QCOMPARE(r.scheduler.now(), shown + Ms(600));
+        QCOMPARE(r.scheduler.now(), shown + ms(600));
         QVERIFY(r.form->BitBtn1->isVisible());
         QVERIFY(r.form->BitBtn2->isVisible());
         QVERIFY(!r.form->Gauge1->isVisible());
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QVERIFY(!r.form->BitBtn2->isVisible());
         QVERIFY(r.scheduler.advanceUntil([&] { return r.Ready(); }, 5000));
         QCOMPARE(r.Sent(before), BootExchange(BootCode()));
-        QCOMPARE(r.driver.sentToRadio()[before].at - kByteTimeNs, shown + Ms(500));
+        QCOMPARE(r.driver.sentToRadio()[before].at - kByteTimeNs, shown + ms(500));
     }
 
     // The gauge paints itself during the burst, every fourth byte, and is full from byte 600.
@@ -321,7 +321,7 @@ private Q_SLOTS:
         // Painting needs a window on the screen; the message loop does not run after this.
         QVERIFY(QTest::qWaitForWindowExposed(r.form.get()));
         log.values.clear();
-        r.scheduler.advanceNs(shown + Ms(710) - r.scheduler.now());
+        r.scheduler.advanceNs(shown + ms(710) - r.scheduler.now());
         QVERIFY(r.form->Gauge1->isVisible());
         QCOMPARE(r.form->Gauge1->maximum(), 600);
         QCOMPARE(r.form->Gauge1->value(), 600);
@@ -388,3 +388,4 @@ int main(int argc, char** argv) {
 }
 
 #include "test_radcom_boot.moc"
+#include "platform/RecordingDialogs.h"

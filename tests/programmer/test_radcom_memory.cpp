@@ -72,3 +72,4 @@ int main(int argc, char** argv) {
 }
 
 #include "test_radcom_memory.moc"
+#include "platform/RecordingDialogs.h"

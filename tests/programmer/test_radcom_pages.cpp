@@ -225,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(r.Boot());
         r.PressOk();
         const TimeNs ok = r.scheduler.now();
-        r.scheduler.advanceNs(ok + Ms(5130) - 1 - r.scheduler.now());
+        r.scheduler.advanceNs(ok + ms(5130) - 1 - r.scheduler.now());
         QVERIFY(r.form->isVisible());
         QCOMPARE(r.form->Gauge1->value(), 511);  // page 511 reached on the 512th tick
         r.scheduler.advanceNs(1);
@@ -275,16 +275,16 @@ private Q_SLOTS:
         QVERIFY(r.Boot());
         // The header of page 0 leaves 10 ms after OK; the data at the poll that finds the header's
         // acknowledge, 10 ms after that with the radio's usual speed.
-        const TimeNs headerAt = r.scheduler.now() + Ms(10);
+        const TimeNs headerAt = r.scheduler.now() + ms(10);
         const TimeNs margin = TimeNs(marginUs) * 1000;
         if (step == 1) {
-            const TimeNs poll20 = headerAt + Ms(200);
+            const TimeNs poll20 = headerAt + ms(200);
             r.radio.setHeaderAckDelay(poll20 - margin - headerAt - 4 * kByteTimeNs);
         } else {
-            const TimeNs dataAt = headerAt + Ms(10);
+            const TimeNs dataAt = headerAt + ms(10);
             const TimeNs lineDone = dataAt + 129 * kByteTimeNs;
-            const std::int64_t firstCounted = (lineDone - dataAt + Ms(10) - 1) / Ms(10);
-            const TimeNs poll20 = dataAt + (firstCounted + 19) * Ms(10);
+            const std::int64_t firstCounted = (lineDone - dataAt + ms(10) - 1) / ms(10);
+            const TimeNs poll20 = dataAt + (firstCounted + 19) * ms(10);
             r.radio.setProgramTime(poll20 - margin - lineDone - kByteTimeNs);
         }
         r.PressOk();
@@ -333,14 +333,14 @@ private Q_SLOTS:
         r.WriteFile("RADIO.OBJ", hexrec::Data(0x0000, hexrec::Bytes(16)) + "\n");
         QVERIFY(r.Boot());
         r.PressOk();
-        const TimeNs headerAt = r.scheduler.now() + Ms(10);
+        const TimeNs headerAt = r.scheduler.now() + ms(10);
         if (stray) {
-            r.scheduler.advanceNs(headerAt + Ms(afterMs) - Ms(3) - r.scheduler.now());
+            r.scheduler.advanceNs(headerAt + ms(afterMs) - ms(3) - r.scheduler.now());
             QVERIFY(r.dialogs.entries().empty());
             r.radio.Say({static_cast<std::uint8_t>(stray)}, r.scheduler.now());
         }
         QVERIFY(r.scheduler.advanceUntil([&] { return !r.dialogs.entries().empty(); }, 10'000));
-        QCOMPARE(r.scheduler.now(), headerAt + Ms(afterMs));
+        QCOMPARE(r.scheduler.now(), headerAt + ms(afterMs));
         QCOMPARE(r.dialogs.texts(), messages);
         r.scheduler.advance(1000);
         QVERIFY(r.OnlyCancelOffered());
@@ -428,3 +428,4 @@ int main(int argc, char** argv) {
 }
 
 #include "test_radcom_pages.moc"
+#include "platform/RecordingDialogs.h"

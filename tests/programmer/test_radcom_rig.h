@@ -14,6 +14,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
+#include "platform/RecordingDialogs.h"
 #include "platform/VirtualScheduler.h"
 #include "programmer/Radcom.h"
 #include "programmer/RunSettings.h"
@@ -25,7 +26,7 @@
 
 namespace radcomtest {
 
-using platform::Ms;
+using platform::ms;
 using platform::TimeNs;
 using serial::kByteTimeNs;
 

@@ -263,3 +263,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestSettings)
 #include "test_settings.moc"
+#include "platform/RecordingDialogs.h"

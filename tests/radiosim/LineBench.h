@@ -43,7 +43,7 @@ struct LineBench {
     // Lets the line run until what was queued has gone, then `ms` longer.
     void afterSent(std::int64_t ms) {
         const platform::TimeNs done = driver.TransmitDoneAt(id);
-        clock.advanceNs(std::max<platform::TimeNs>(0, done - clock.now()) + platform::Ms(ms));
+        clock.advanceNs(std::max<platform::TimeNs>(0, done - clock.now()) + platform::ms(ms));
     }
 };
 

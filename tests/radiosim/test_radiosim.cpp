@@ -6,7 +6,7 @@
 #include "LineBench.h"
 
 using namespace radiosim;
-using platform::Ms;
+using platform::ms;
 using platform::TimeNs;
 using serial::kByteTimeNs;
 using Bytes = std::vector<std::uint8_t>;
@@ -119,7 +119,7 @@ private Q_SLOTS:
         LineBench b;
         b.send({0x41});
         QCOMPARE(b.driver.TransmitDoneAt(b.id), B);
-        const TimeNs wakeReply = B + Ms(1) + B;
+        const TimeNs wakeReply = B + ms(1) + B;
         b.clock.advanceNs(wakeReply - 1);
         QCOMPARE(b.driver.receiveQueued(), 0);
         b.clock.advanceNs(1);
@@ -135,7 +135,7 @@ private Q_SLOTS:
         const auto& got = b.driver.receivedFromRadio();
         QCOMPARE(got.size(), std::size_t(5));
         for (int i = 0; i < 4; ++i) {
-            QCOMPARE(got[1 + i].at, syncAt + 17 * B + Ms(1) + (i + 1) * B);
+            QCOMPARE(got[1 + i].at, syncAt + 17 * B + ms(1) + (i + 1) * B);
         }
 
         b.send({0x02, 0x00, 0x00, 0x03});
@@ -144,18 +144,18 @@ private Q_SLOTS:
         b.send(Cat({0xFF}, BootCode()));
         QCOMPARE(b.driver.TransmitDoneAt(b.id), bootAt + 771 * B);
         b.clock.advance(1000);
-        QCOMPARE(got.back().at, bootAt + 771 * B + Ms(30) + B);
+        QCOMPARE(got.back().at, bootAt + 771 * B + ms(30) + B);
         b.read();
 
         const TimeNs headerAt = b.clock.now();
         b.send({0xAA, 0x01, 0x2C});
         b.clock.advance(50);
-        QCOMPARE(got.back().at, headerAt + 3 * B + Ms(2) + B);
+        QCOMPARE(got.back().at, headerAt + 3 * B + ms(2) + B);
         b.read();
         const TimeNs dataAt = b.clock.now();
         b.send(PageFrame(Pattern(1)));
         b.clock.advance(200);
-        QCOMPARE(got.back().at, dataAt + 129 * B + Ms(15) + B);
+        QCOMPARE(got.back().at, dataAt + 129 * B + ms(15) + B);
         QCOMPARE(Hex(b.read()), QString("AA"));
     }
 
@@ -251,7 +251,7 @@ private Q_SLOTS:
     void dtrSetCutsAReply() {
         LineBench b;
         b.send({'D'});
-        b.clock.advanceNs(B + Ms(5) + 10 * B + B / 2);
+        b.clock.advanceNs(B + ms(5) + 10 * B + B / 2);
         b.driver.EscapeCommFunction(b.id, serial::SETDTR);
         b.clock.advance(100);
         QCOMPARE(b.read().size(), std::size_t(11));
@@ -362,7 +362,7 @@ private Q_SLOTS:
         QCOMPARE(p.size(), std::size_t(12));
         for (std::size_t i = 0; i < p.size(); ++i) {
             QCOMPARE(l[i].byte, p[i].byte);
-            QCOMPARE(l[i].at - p[i].at, Ms(30));
+            QCOMPARE(l[i].at - p[i].at, ms(30));
         }
     }
 
@@ -408,7 +408,7 @@ private Q_SLOTS:
         QCOMPARE(b.driver.sentToRadio().size(), std::size_t(3));
 
         b.send({'D'});
-        b.clock.advanceNs(B + Ms(5) + 20 * B);
+        b.clock.advanceNs(B + ms(5) + 20 * B);
         QCOMPARE(b.driver.receiveQueued(), 20);
         QCOMPARE(b.driver.FlushComm(b.id, serial::ReceiveQueue), 0);
         b.clock.advance(100);

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <vector>
 
+#include "platform/QtScheduler.h"
 #include "platform/Scheduler.h"
 #include "serial/QtCommDriver.h"
 

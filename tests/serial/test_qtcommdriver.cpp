@@ -14,12 +14,13 @@
 #include <unistd.h>
 
 #include "platform/Dialogs.h"
+#include "platform/RecordingDialogs.h"
 #include "platform/VirtualScheduler.h"
 #include "serial/QtCommDriver.h"
 #include "serial/Sci.h"
 
 using namespace serial;
-using platform::Ms;
+using platform::ms;
 
 namespace {
 
@@ -230,10 +231,10 @@ private Q_SLOTS:
 
         const std::uint8_t bytes[10] = {};
         QCOMPARE(r.driver.WriteComm(id, bytes, 4), 4);
-        QCOMPARE(r.driver.TransmitDoneAt(id), Ms(5) + 4 * kByteTimeNs);
+        QCOMPARE(r.driver.TransmitDoneAt(id), ms(5) + 4 * kByteTimeNs);
         r.clock.advanceNs(2 * kByteTimeNs);
         QCOMPARE(r.driver.WriteComm(id, bytes, 3), 3);  // queued behind the first
-        QCOMPARE(r.driver.TransmitDoneAt(id), Ms(5) + 7 * kByteTimeNs);
+        QCOMPARE(r.driver.TransmitDoneAt(id), ms(5) + 7 * kByteTimeNs);
         r.clock.advanceNs(5 * kByteTimeNs - 1);
         QVERIFY(r.port.TransmitPending());
         r.clock.advanceNs(1);

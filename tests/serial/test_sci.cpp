@@ -6,6 +6,7 @@
 
 #include "FakeCommDriver.h"
 #include "platform/Dialogs.h"
+#include "platform/RecordingDialogs.h"
 #include "serial/Sci.h"
 
 using namespace serial;

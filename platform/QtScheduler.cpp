@@ -1,4 +1,4 @@
-#include "Scheduler.h"
+#include "QtScheduler.h"
 
 #include <QTimer>
 
@@ -51,7 +51,7 @@ Scheduler::Handle QtScheduler::schedule(TimeNs delay, Callback cb) {
         if (t) {
             t->deleteLater();
         }
-        Guarded(m_reporter, cb);
+        guarded(m_reporter, cb);
     });
     m_timers.emplace(h, timer);
     timer->start();
