@@ -27,7 +27,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdint>
@@ -38,20 +40,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/Dialogs.h"
-#include "platform/Platform.h"
+#include "loader/ProgrammingEngine.h"
+#include "loader/RunSettings.h"
 #include "platform/QtScheduler.h"
 #include "platform/RecordingDialogs.h"
 #include "platform/Scheduler.h"
 #include "platform/VirtualScheduler.h"
-#include "programmer/Radcom.h"
-#include "programmer/RunSettings.h"
+#include "programmer/ProgrammingWindow.h"
 #include "radiosim/RadioModel.h"
 #include "radiosim/SimulatedDriver.h"
 #include "serial/CommDriver.h"
 #include "serial/ForwardingCommDriver.h"
 #include "serial/QtCommDriver.h"
-#include "serial/Sci.h"
+#include "serial/SerialPort.h"
 
 using platform::ms;
 using platform::TimeNs;
@@ -64,7 +65,7 @@ constexpr int kPages = 512;
 constexpr int kPageSize = 128;
 constexpr TimeNs kStep = ms(10);
 
-std::string Record(std::uint16_t address, const std::uint8_t* data, int n) {
+std::string record(std::uint16_t address, const std::uint8_t* data, int n) {
     unsigned sum = static_cast<unsigned>(n) + (address >> 8) + (address & 0xFF);
     char buf[16];
     std::string s = ":";
@@ -79,16 +80,16 @@ std::string Record(std::uint16_t address, const std::uint8_t* data, int n) {
     return s + buf;
 }
 
-std::string HexText(const std::vector<std::uint8_t>& bytes) {
+std::string hexText(const std::vector<std::uint8_t>& bytes) {
     std::string text;
     for (std::size_t i = 0; i < bytes.size(); i += 16) {
         const int n = static_cast<int>(bytes.size() - i < 16 ? bytes.size() - i : 16);
-        text += Record(static_cast<std::uint16_t>(i), bytes.data() + i, n);
+        text += record(static_cast<std::uint16_t>(i), bytes.data() + i, n);
     }
     return text + ":00000001FF\r\n";
 }
 
-std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
+std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed) {
     std::vector<std::uint8_t> v(n);
     for (std::size_t i = 0; i < n; ++i) {
         v[i] = static_cast<std::uint8_t>(i * 31 + i / 509 + seed);
@@ -97,7 +98,7 @@ std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
 }
 
 // The next step tick at or after a reply that comes `after` the tick that sent its request.
-TimeNs SeenAt(TimeNs after) {
+TimeNs seenAt(TimeNs after) {
     const TimeNs ticks = (after + kStep - 1) / kStep;
     return (ticks < 1 ? 1 : ticks) * kStep;
 }
@@ -110,7 +111,7 @@ struct Bounds {
 // The page program time the runs use; 0 keeps the model's own.
 TimeNs g_programTime = 0;
 
-void SetUpRadio(radiosim::RadioModel& radio) {
+void setUpRadio(radiosim::RadioModel& radio) {
     if (g_programTime > 0) {
         radio.setProgramTime(g_programTime);
     }
@@ -118,52 +119,52 @@ void SetUpRadio(radiosim::RadioModel& radio) {
 
 // A reply that comes `after` the tick that sent its request, seen at once, but no step sooner
 // than one interval after the one before.
-TimeNs SeenStrict(TimeNs after) {
+TimeNs seenStrict(TimeNs after) {
     return after < kStep ? kStep : after;
 }
 
 // The strict bound for a full image: line time, the radio's delays and one interval per step.
-Bounds StrictBound(const radiosim::RadioModel& radio) {
+Bounds strictBound(const radiosim::RadioModel& radio) {
     Bounds b;
     b.boot = ms(500 + 100 + 100 + 10) +
-             SeenStrict((1 + kBootBytes) * kByteTimeNs + radio.bootStartDelay() + kByteTimeNs);
-    const TimeNs header = SeenStrict(3 * kByteTimeNs + radio.headerAckDelay() + kByteTimeNs);
+             seenStrict((1 + kBootBytes) * kByteTimeNs + radio.bootStartDelay() + kByteTimeNs);
+    const TimeNs header = seenStrict(3 * kByteTimeNs + radio.headerAckDelay() + kByteTimeNs);
     const TimeNs page =
-        SeenStrict((kPageSize + 1) * kByteTimeNs + radio.programTime() + kByteTimeNs);
+        seenStrict((kPageSize + 1) * kByteTimeNs + radio.programTime() + kByteTimeNs);
     b.pages = (kPages + 1) * kStep + kPages * (header + page);
     return b;
 }
 
 // The protocol bound for a full image with the radio's delays.
-Bounds ProtocolBound(const radiosim::RadioModel& radio) {
+Bounds protocolBound(const radiosim::RadioModel& radio) {
     Bounds b;
     // Wake-up after 500 ms, the sync after 100, the handshake reply after 100, the boot code
     // 10 ms later; then the ready byte at the first poll after it arrives.
     b.boot = ms(500 + 100 + 100 + 10) +
-             SeenAt((1 + kBootBytes) * kByteTimeNs + radio.bootStartDelay() + kByteTimeNs);
+             seenAt((1 + kBootBytes) * kByteTimeNs + radio.bootStartDelay() + kByteTimeNs);
     // One page-selection tick for each of the 512 pages and the closing one, and for each
     // marked page the wait for the header's acknowledge and for the page's.
-    const TimeNs header = SeenAt(3 * kByteTimeNs + radio.headerAckDelay() + kByteTimeNs);
-    const TimeNs page = SeenAt((kPageSize + 1) * kByteTimeNs + radio.programTime() + kByteTimeNs);
+    const TimeNs header = seenAt(3 * kByteTimeNs + radio.headerAckDelay() + kByteTimeNs);
+    const TimeNs page = seenAt((kPageSize + 1) * kByteTimeNs + radio.programTime() + kByteTimeNs);
     b.pages = (kPages + 1) * kStep + kPages * (header + page);
     return b;
 }
 
 // Bytes on the line in a full run: the boot exchange, the pages and every reply.
-TimeNs LineBound() {
+TimeNs lineBound() {
     const int pc = 1 + 17 + 4 + 1 + kBootBytes + kPages * (3 + kPageSize + 1);
     const int radio = 1 + 4 + 1 + kPages * 2;
     return static_cast<TimeNs>(pc + radio) * kByteTimeNs;
 }
 
-double Seconds(TimeNs t) {
+double seconds(TimeNs t) {
     return static_cast<double>(t) / 1e9;
 }
 
 struct Files {
     QTemporaryDir dir;
-    std::vector<std::uint8_t> image = Pattern(kPages * kPageSize, 7);
-    bool Write() {
+    std::vector<std::uint8_t> image = pattern(kPages * kPageSize, 7);
+    bool write() {
         if (!dir.isValid()) {
             return false;
         }
@@ -173,8 +174,8 @@ struct Files {
                    f.write(text.data(), static_cast<qint64>(text.size())) ==
                        static_cast<qint64>(text.size());
         };
-        return put("boot.obj", HexText(Pattern(kBootBytes, 3))) &&
-               put("RADIO.OBJ", HexText(image)) && QDir::setCurrent(dir.path());
+        return put("boot.obj", hexText(pattern(kBootBytes, 3))) &&
+               put("RADIO.OBJ", hexText(image)) && QDir::setCurrent(dir.path());
     }
 };
 
@@ -184,67 +185,84 @@ public:
     using ForwardingCommDriver::ForwardingCommDriver;
     int polls = 0;
 
-    int ReadComm(int id, std::uint8_t* data, int n) override {
+    int readComm(int id, std::uint8_t* data, int n) override {
         ++polls;
-        return ForwardingCommDriver::ReadComm(id, data, n);
+        return ForwardingCommDriver::readComm(id, data, n);
     }
 };
 
-bool Ready(const programmer::TRadComForm& form) {
-    return form.isVisible() && form.Label1->text() == QStringLiteral("Ready for Programming");
+// The controls of the radio communication window that a run works, found by their object
+// names.
+struct Controls {
+    explicit Controls(const QWidget& window)
+        : status(window.findChild<QLabel*>(QStringLiteral("statusLabel"))),
+          ok(window.findChild<QPushButton*>(QStringLiteral("okButton"))) {}
+    bool found() const { return status && ok; }
+
+    QLabel* status;
+    QPushButton* ok;
+};
+
+bool showsReady(const QWidget& window, const Controls& controls) {
+    return window.isVisible() && controls.status->text() == QStringLiteral("Ready for Programming");
 }
 
-void PrintBounds(TimeNs run, const Bounds& bound, const Bounds& strictBound) {
-    const TimeNs protocol = bound.boot + bound.pages;
-    const TimeNs strict = strictBound.boot + strictBound.pages;
-    const TimeNs line = LineBound();
-    std::printf("  run length        %9.3f s\n", Seconds(run));
-    std::printf("  line-time bound   %9.3f s   run / bound %.4f\n", Seconds(line),
+void printBounds(TimeNs run, const Bounds& protocolBounds, const Bounds& strictBounds) {
+    const TimeNs protocol = protocolBounds.boot + protocolBounds.pages;
+    const TimeNs strict = strictBounds.boot + strictBounds.pages;
+    const TimeNs line = lineBound();
+    std::printf("  run length        %9.3f s\n", seconds(run));
+    std::printf("  line-time bound   %9.3f s   run / bound %.4f\n", seconds(line),
                 static_cast<double>(run) / static_cast<double>(line));
-    std::printf("  protocol bound    %9.3f s   run / bound %.4f\n", Seconds(protocol),
+    std::printf("  protocol bound    %9.3f s   run / bound %.4f\n", seconds(protocol),
                 static_cast<double>(run) / static_cast<double>(protocol));
-    std::printf("  strict bound      %9.3f s   run / bound %.4f\n", Seconds(strict),
+    std::printf("  strict bound      %9.3f s   run / bound %.4f\n", seconds(strict),
                 static_cast<double>(run) / static_cast<double>(strict));
 }
 
-int RunVirtual() {
+int runVirtual() {
     Files files;
-    if (!files.Write()) {
+    if (!files.write()) {
         std::fprintf(stderr, "bench_programming: cannot write the object files\n");
         return 1;
     }
     platform::RecordingDialogs dialogs(QStringLiteral("RadLoad"));
     platform::VirtualScheduler scheduler(&dialogs);
-    platform::Platform platform{scheduler, dialogs};
     radiosim::RadioModel radio;
-    SetUpRadio(radio);
+    setUpRadio(radio);
     radiosim::SimulatedDriver driver(scheduler, radio);
     CountingDriver counting(driver);
-    serial::TSerial port(counting, dialogs);
-    programmer::FixedRunSettings settings;
-    settings.programFile = QStringLiteral("RADIO.OBJ");
+    serial::SerialPort port(counting);
+    loader::FixedRunSettings settings;
+    settings.file = QStringLiteral("RADIO.OBJ");
     settings.retain = false;
-    programmer::TRadComForm form(platform, port, settings);
+    loader::ProgrammingEngine engine(scheduler, port, settings);
+    programmer::ProgrammingWindow window(dialogs, engine);
+    const Controls controls(window);
+    if (!controls.found()) {
+        std::fprintf(stderr, "bench_programming: the programming window lacks its controls\n");
+        return 1;
+    }
     scheduler.advance(1000);
 
     QElapsedTimer cpu;
     cpu.start();
     const TimeNs shown = scheduler.now();
-    form.show();
-    if (!scheduler.advanceUntil([&] { return Ready(form); }, 10'000)) {
+    window.show();
+    if (!scheduler.advanceUntil([&] { return showsReady(window, controls); }, 10'000)) {
         std::fprintf(stderr, "bench_programming: the simulated radio never got ready\n");
         return 1;
     }
     const TimeNs ready = scheduler.now();
-    form.BitBtn1->click();
+    controls.ok->click();
     const TimeNs ok = scheduler.now();
-    if (!scheduler.advanceUntil([&] { return !form.isVisible(); }, 600'000)) {
+    if (!scheduler.advanceUntil([&] { return !window.isVisible(); }, 600'000)) {
         std::fprintf(stderr, "bench_programming: the run did not end\n");
         return 1;
     }
     const TimeNs end = scheduler.now();
 
-    const bool right = dialogs.entries().empty() && form.Label1->text() == "done" &&
+    const bool right = dialogs.entries().empty() && controls.status->text() == "done" &&
                        std::equal(files.image.begin(), files.image.end(), radio.flash().begin());
     const TimeNs onLine =
         static_cast<TimeNs>(driver.sentToRadio().size() + driver.receivedFromRadio().size()) *
@@ -252,22 +270,22 @@ int RunVirtual() {
     std::printf("virtual time, simulated radio, full 64 KiB image (%s)\n",
                 right ? "flash right" : "FLASH WRONG");
     std::printf("  page program time %9.3f ms\n", static_cast<double>(radio.programTime()) / 1e6);
-    PrintBounds((ready - shown) + (end - ok), ProtocolBound(radio), StrictBound(radio));
+    printBounds((ready - shown) + (end - ok), protocolBound(radio), strictBound(radio));
     std::printf("  bytes on the line %9.3f s   (the line-time bound counts %.3f s)\n",
-                Seconds(onLine), Seconds(LineBound()));
+                seconds(onLine), seconds(lineBound()));
     std::printf("  polls             %9d\n", counting.polls);
     std::printf("  computing time    %9.3f s\n", static_cast<double>(cpu.nsecsElapsed()) / 1e9);
     return right ? 0 : 1;
 }
 
-double CpuSeconds(const rusage& u) {
+double cpuSeconds(const rusage& u) {
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-int RunReal(const QString& simPath) {
+int runReal(const QString& simPath) {
     Files files;
-    if (!files.Write()) {
+    if (!files.write()) {
         std::fprintf(stderr, "bench_programming: cannot write the object files\n");
         return 1;
     }
@@ -275,7 +293,7 @@ int RunReal(const QString& simPath) {
     QProcess sim;
     sim.setProgram(simPath);
     radiosim::RadioModel defaults;  // vorlix-sim runs with the model's delays
-    SetUpRadio(defaults);
+    setUpRadio(defaults);
     QStringList simArgs{QStringLiteral("--flash-out"), flashFile, QStringLiteral("--report"),
                         files.dir.filePath(QStringLiteral("report.txt"))};
     if (g_programTime > 0) {
@@ -302,14 +320,19 @@ int RunReal(const QString& simPath) {
 
     platform::RecordingDialogs dialogs(QStringLiteral("RadLoad"));
     platform::QtScheduler scheduler(&dialogs);
-    platform::Platform platform{scheduler, dialogs};
     serial::QtCommDriver driver(scheduler);
     CountingDriver counting(driver);
-    serial::TSerial port(counting, dialogs);
-    programmer::FixedRunSettings settings;
-    settings.programFile = QStringLiteral("RADIO.OBJ");
+    serial::SerialPort port(counting);
+    loader::FixedRunSettings settings;
+    settings.file = QStringLiteral("RADIO.OBJ");
     settings.retain = false;
-    programmer::TRadComForm form(platform, port, settings);
+    loader::ProgrammingEngine engine(scheduler, port, settings);
+    programmer::ProgrammingWindow window(dialogs, engine);
+    const Controls controls(window);
+    if (!controls.found()) {
+        std::fprintf(stderr, "bench_programming: the programming window lacks its controls\n");
+        return 1;
+    }
 
     // Runs the message loop until done() holds, looking every 20 ms; the loop sleeps in
     // between, so the looking costs next to nothing.
@@ -328,23 +351,23 @@ int RunReal(const QString& simPath) {
         }
         return done();
     };
-    // The idle tick that follows the window's creation.
-    runUntil([&] { return !form.Timer1.enabled(); }, 5000);
+    // The idle tick that follows the engine's creation.
+    runUntil([&] { return !engine.bootTimer().enabled(); }, 5000);
 
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     QElapsedTimer wall;
     wall.start();
-    form.show();
-    if (!runUntil([&] { return Ready(form); }, 20'000)) {
+    window.show();
+    if (!runUntil([&] { return showsReady(window, controls); }, 20'000)) {
         std::fprintf(stderr, "bench_programming: vorlix-sim never got ready (%s)\n",
                      qPrintable(dialogs.texts().join(QStringLiteral("; "))));
         return 1;
     }
     const qint64 ready = wall.nsecsElapsed();
-    form.BitBtn1->click();
+    controls.ok->click();
     const qint64 ok = wall.nsecsElapsed();
-    if (!runUntil([&] { return !form.isVisible(); }, 600'000)) {
+    if (!runUntil([&] { return !window.isVisible(); }, 600'000)) {
         std::fprintf(stderr, "bench_programming: the run did not end\n");
         return 1;
     }
@@ -369,11 +392,11 @@ int RunReal(const QString& simPath) {
                 right ? "flash right" : "FLASH WRONG");
     std::printf("  page program time %9.3f ms\n",
                 static_cast<double>(defaults.programTime()) / 1e6);
-    PrintBounds(run, ProtocolBound(defaults), StrictBound(defaults));
+    printBounds(run, protocolBound(defaults), strictBound(defaults));
     std::printf("  polls             %9d\n", counting.polls);
-    const double cpu = CpuSeconds(after) - CpuSeconds(before);
+    const double cpu = cpuSeconds(after) - cpuSeconds(before);
     std::printf("  CPU time          %9.3f s   %.2f %% of the run's wall time\n", cpu,
-                100.0 * cpu / Seconds(end));
+                100.0 * cpu / seconds(end));
     std::printf("  peak memory       %9.1f MB\n", static_cast<double>(after.ru_maxrss) / 1024.0);
     return right ? 0 : 1;
 }
@@ -414,10 +437,10 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     if (virtualRun) {
-        status |= RunVirtual();
+        status |= runVirtual();
     }
     if (realRun) {
-        status |= RunReal(simPath);
+        status |= runReal(simPath);
     }
     return status;
 }

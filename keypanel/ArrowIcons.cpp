@@ -11,11 +11,11 @@ namespace {
 constexpr int kSize = 16;
 
 // An arrow pointing up in a 16 x 16 box: a head of 5 rows over a shaft of 5 rows.
-QPolygonF UpArrow() {
+QPolygonF upArrow() {
     return QPolygonF({{8, 2}, {14, 8}, {10.5, 8}, {10.5, 14}, {5.5, 14}, {5.5, 8}, {2, 8}});
 }
 
-QPolygonF Arrow(ArrowDirection direction) {
+QPolygonF arrow(ArrowDirection direction) {
     int degrees = 0;
     switch (direction) {
         case ArrowDirection::Up:
@@ -35,10 +35,10 @@ QPolygonF Arrow(ArrowDirection direction) {
     t.translate(kSize / 2.0, kSize / 2.0);
     t.rotate(degrees);
     t.translate(-kSize / 2.0, -kSize / 2.0);
-    return t.map(UpArrow());
+    return t.map(upArrow());
 }
 
-void Fill(QPainter& p, const QPolygonF& shape, const QColor& color) {
+void fill(QPainter& p, const QPolygonF& shape, const QColor& color) {
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawPolygon(shape);
@@ -46,26 +46,26 @@ void Fill(QPainter& p, const QPolygonF& shape, const QColor& color) {
 
 }  // namespace
 
-QPixmap ArrowPixmap(ArrowDirection direction, bool enabled) {
+QPixmap arrowPixmap(ArrowDirection direction, bool enabled) {
     QPixmap pixmap(kSize, kSize);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QPolygonF shape = Arrow(direction);
+    const QPolygonF shape = arrow(direction);
     if (enabled) {
-        Fill(p, shape, Qt::black);
+        fill(p, shape, Qt::black);
     } else {
         // Engraved: a white copy one pixel down and right under a grey one.
-        Fill(p, shape.translated(1, 1), Qt::white);
-        Fill(p, shape, QColor(128, 128, 128));
+        fill(p, shape.translated(1, 1), Qt::white);
+        fill(p, shape, QColor(128, 128, 128));
     }
     return pixmap;
 }
 
-QIcon ArrowIcon(ArrowDirection direction) {
+QIcon arrowIcon(ArrowDirection direction) {
     QIcon icon;
-    icon.addPixmap(ArrowPixmap(direction, true), QIcon::Normal);
-    icon.addPixmap(ArrowPixmap(direction, false), QIcon::Disabled);
+    icon.addPixmap(arrowPixmap(direction, true), QIcon::Normal);
+    icon.addPixmap(arrowPixmap(direction, false), QIcon::Disabled);
     return icon;
 }
 

@@ -9,7 +9,7 @@ enum class ArrowDirection { Up, Down, Left, Right };
 
 // The arrow keys' pictures, 16 x 16, drawn here: a black arrow for the normal state and an
 // engraved grey one for the disabled state.
-QPixmap ArrowPixmap(ArrowDirection direction, bool enabled);
-QIcon ArrowIcon(ArrowDirection direction);
+QPixmap arrowPixmap(ArrowDirection direction, bool enabled);
+QIcon arrowIcon(ArrowDirection direction);
 
 }  // namespace keypanel

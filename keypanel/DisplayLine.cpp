@@ -6,7 +6,7 @@
 
 namespace keypanel {
 
-QStringList WrapAtSpaces(const QString& text, int maxWidth,
+QStringList wrapAtSpaces(const QString& text, int maxWidth,
                          const std::function<int(const QString&)>& width) {
     const auto isSpace = [&text](int i) { return text.at(i) == QLatin1Char(' '); };
     QStringList rows;
@@ -42,7 +42,7 @@ QStringList WrapAtSpaces(const QString& text, int maxWidth,
     return rows;
 }
 
-QFont DisplayFont() {
+QFont displayFont() {
     QFont font(QStringLiteral("Courier"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
@@ -60,18 +60,18 @@ DisplayLine::DisplayLine(const QString& text, QWidget* parent) : QLabel(text, pa
 
 // Rows follow each other at the character height, as on the radio's own display, so that two
 // rows fill the first line's box.
-int DisplayLine::RowHeight() const {
+int DisplayLine::rowHeight() const {
     const int pixels = QFontInfo(font()).pixelSize();
     return qMax(1, pixels > 0 ? pixels : QFontMetrics(font()).height());
 }
 
-QStringList DisplayLine::VisibleRows() const {
+QStringList DisplayLine::visibleRows() const {
     const QFontMetrics fm(font());
     const QRect box = contentsRect();
-    const QStringList rows = WrapAtSpaces(
+    const QStringList rows = wrapAtSpaces(
         text(), box.width(), [&fm](const QString& s) { return fm.horizontalAdvance(s); });
     // A row is drawn when at least half of it shows; the last may be clipped at the bottom.
-    const int lineHeight = RowHeight();
+    const int lineHeight = rowHeight();
     const int shown = qMax(1, (box.height() + lineHeight / 2) / lineHeight);
     return rows.mid(0, qMin<qsizetype>(rows.size(), shown));
 }
@@ -83,9 +83,9 @@ void DisplayLine::paintEvent(QPaintEvent*) {
     p.setPen(palette().color(foregroundRole()));
     const QFontMetrics fm(font());
     int y = contentsRect().top() + fm.ascent();
-    for (const QString& row : VisibleRows()) {
+    for (const QString& row : visibleRows()) {
         p.drawText(contentsRect().left(), y, row);
-        y += RowHeight();
+        y += rowHeight();
     }
 }
 

@@ -11,7 +11,7 @@ namespace keypanel {
 // rows break at spaces, the spaces at a break are not drawn, and a word wider than a whole
 // row is broken where the row is full. Runs of spaces inside a row are kept, since the
 // radio lays out its display with them. width() measures a piece of text.
-QStringList WrapAtSpaces(const QString& text, int maxWidth,
+QStringList wrapAtSpaces(const QString& text, int maxWidth,
                          const std::function<int(const QString&)>& width);
 
 // One display line of the panel: a label of fixed size that draws its text in rows wrapped
@@ -23,8 +23,8 @@ public:
     explicit DisplayLine(const QString& text, QWidget* parent = nullptr);
 
     // The rows as drawn in the label's current size and font.
-    QStringList VisibleRows() const;
-    int RowHeight() const;
+    QStringList visibleRows() const;
+    int rowHeight() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,6 +32,6 @@ protected:
 
 // The display font: "Courier" at a 13-pixel character height, or the nearest fixed-pitch
 // face where there is no Courier.
-QFont DisplayFont();
+QFont displayFont();
 
 }  // namespace keypanel

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "keypanel/Panel.h"
+#include "keypanel/KeypadPanel.h"
 #include "platform/Dialogs.h"
 #include "platform/GuardedApplication.h"
 #include "platform/HandlerGuard.h"
@@ -30,6 +30,9 @@ const char kUsage[] =
     "                its key command, to FILE\n"
     "  --help        show this text and leave\n"
     "  --version     show the version and leave\n";
+
+// The status RADLOAD also gives a command line it cannot follow.
+constexpr int kUsageExitStatus = 64;
 
 }  // namespace
 
@@ -59,7 +62,7 @@ int main(int argc, char** argv) {
         if (a == QLatin1String("--trace")) {
             if (i + 1 >= argc) {
                 std::fputs("keypanel: --trace needs a file name\n", stderr);
-                return 2;
+                return kUsageExitStatus;
             }
             tracePath = QString::fromLocal8Bit(argv[++i]);
             continue;
@@ -73,14 +76,12 @@ int main(int argc, char** argv) {
     platform::QtScheduler scheduler(&dialogs);
     serial::QtCommDriver qtDriver(scheduler);
     // The trace file is made before the panel, so one that cannot be written stops the start.
-    std::unique_ptr<serial::TracingCommDriver> tracer;
+    std::unique_ptr<serial::LineTrace> tracer;
     if (!tracePath.isEmpty()) {
-        QString why;
-        tracer = serial::TracingCommDriver::Create(qtDriver, tracePath, QStringLiteral("KEYPANEL"),
-                                                   &why);
+        tracer =
+            serial::startTrace(qtDriver, tracePath, QStringLiteral("KEYPANEL"), "keypanel", stderr);
         if (!tracer) {
-            std::fprintf(stderr, "keypanel: %s\n", why.toLocal8Bit().constData());
-            return 2;
+            return serial::kTraceFileExitStatus;
         }
     }
     serial::CommDriver* driver =
@@ -89,13 +90,13 @@ int main(int argc, char** argv) {
 
     // The panel sends its first refresh while it is being created, so the trace asks it for
     // the command only once it exists.
-    keypanel::TForm1* panel = nullptr;
+    const keypanel::KeypadPanel* panel = nullptr;
     if (tracer) {
         tracer->setStepProvider([&panel] {
             if (!panel) {
                 return QStringLiteral("start-up");
             }
-            QByteArray command = panel->CommandBuffer;
+            QByteArray command = panel->commandBuffer();
             const int end = command.indexOf('@');
             if (end >= 0) {
                 command.truncate(end);
@@ -103,9 +104,9 @@ int main(int argc, char** argv) {
             return QStringLiteral("command \"%1\"").arg(QString::fromLatin1(command));
         });
     }
-    keypanel::TForm1 form(platform, *driver, panelArgs);
-    panel = &form;
-    form.show();
+    keypanel::KeypadPanel window(platform, *driver, panelArgs);
+    panel = &window;
+    window.show();
     const int rc = app.exec();
     tracer.reset();
     return rc;

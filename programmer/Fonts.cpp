@@ -5,7 +5,7 @@
 namespace programmer {
 
 namespace {
-QFont Make(const QStringList& families, int pixelSize, bool bold) {
+QFont make(const QStringList& families, int pixelSize, bool bold) {
     QFont f;
     f.setFamilies(families);
     f.setStyleHint(QFont::SansSerif);
@@ -15,14 +15,14 @@ QFont Make(const QStringList& families, int pixelSize, bool bold) {
 }
 }  // namespace
 
-QFont SystemFont(int pixelSize, bool bold) {
-    return Make({QStringLiteral("System"), QStringLiteral("DejaVu Sans"),
+QFont systemFont(int pixelSize, bool bold) {
+    return make({QStringLiteral("System"), QStringLiteral("DejaVu Sans"),
                  QStringLiteral("Liberation Sans"), QStringLiteral("Sans Serif")},
                 pixelSize, bold);
 }
 
-QFont SansSerifFont(int pixelSize, bool bold) {
-    return Make({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+QFont sansSerifFont(int pixelSize, bool bold) {
+    return make({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                  QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
                  QStringLiteral("Sans Serif")},
                 pixelSize, bold);

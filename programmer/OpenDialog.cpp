@@ -7,7 +7,7 @@
 
 namespace programmer {
 
-QStringList NameFilters(const QString& filter) {
+QStringList nameFilters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -23,16 +23,16 @@ QStringList NameFilters(const QString& filter) {
     return out;
 }
 
-void SetUpOpenDialog(QFileDialog& dialog, const OpenDialogRequest& request) {
+void setUpOpenDialog(QFileDialog& dialog, const OpenDialogRequest& request) {
     dialog.setWindowTitle(QStringLiteral("Open"));
-    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setObjectName(QStringLiteral("openDialog"));
     // Qt's own dialog on every platform: its name filters match without regard to letter
     // case, so radio.obj is listed beside RADIO.OBJ.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(request.defaultExt);
-    const QStringList filters = NameFilters(request.filter);
+    const QStringList filters = nameFilters(request.filter);
     dialog.setNameFilters(filters);
     if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
         dialog.selectNameFilter(filters[request.filterIndex - 1]);
@@ -43,9 +43,9 @@ void SetUpOpenDialog(QFileDialog& dialog, const OpenDialogRequest& request) {
     }
 }
 
-std::optional<QString> RunOpenDialog(QWidget* parent, const OpenDialogRequest& request) {
+std::optional<QString> runOpenDialog(QWidget* parent, const OpenDialogRequest& request) {
     QFileDialog dialog(parent);
-    SetUpOpenDialog(dialog, request);
+    setUpOpenDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

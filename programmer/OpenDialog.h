@@ -28,12 +28,12 @@ using FileChooser =
 // The real dialog: only existing files in existing folders can be chosen, there is no
 // read-only check box, and the process's current directory is left alone (the Open command
 // moves it itself).
-std::optional<QString> RunOpenDialog(QWidget* parent, const OpenDialogRequest& request);
-// Sets up the dialog that RunOpenDialog runs.
-void SetUpOpenDialog(QFileDialog& dialog, const OpenDialogRequest& request);
+std::optional<QString> runOpenDialog(QWidget* parent, const OpenDialogRequest& request);
+// Sets up the dialog that runOpenDialog runs.
+void setUpOpenDialog(QFileDialog& dialog, const OpenDialogRequest& request);
 
 // The dialog's name filters for a filter text: "Object files (*.OBJ)|*.OBJ" gives
 // "Object files (*.OBJ)"; a description without its patterns gets them added.
-QStringList NameFilters(const QString& filter);
+QStringList nameFilters(const QString& filter);
 
 }  // namespace programmer

@@ -1,42 +1,30 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
+#include "loader/ProgrammingEngine.h"
 #include "platform/HelpViewer.h"
 #include "platform/Platform.h"
-#include "programmer/About.h"
-#include "programmer/Main.h"
+#include "programmer/AboutBox.h"
+#include "programmer/Locations.h"
+#include "programmer/MainWindow.h"
 #include "programmer/OpenDialog.h"
-#include "programmer/Port.h"
-#include "programmer/Radcom.h"
+#include "programmer/PortDialog.h"
+#include "programmer/ProgrammingWindow.h"
 #include "serial/CommDriver.h"
-#include "serial/Sci.h"
+#include "serial/SerialPort.h"
 
 namespace programmer {
 
-inline const QString kAppTitle = QStringLiteral("RadLoad");
-inline const QString kHelpFileName = QStringLiteral("radload.hlp");
-inline const QString kIniFileName = QStringLiteral("RADLOAD.INI");
-
-// The settings file: RADLOAD.INI in the user's configuration folder ($XDG_CONFIG_HOME, else
-// ~/.config), one per user whatever folder the program starts from.
-QString SettingsFilePath();
-// Where the help file is looked for: next to the program, then in the installed data folder.
-QStringList HelpSearchDirs();
-// The help file as the help engine will find it; empty when it is nowhere.
-QString FindHelpFile();
-
-// The program: its help engine and its five windows, created in their order and kept until
-// it ends. Only the main window is ever shown by the program itself; the menu commands show
-// the others. What the windows talk to (time, message boxes, the serial driver, the file
-// dialog, the settings file) is handed in, so a test runs the very same program.
+// The windowed program: its help engine, the port object, the programming engine and the
+// four windows, the main window created first, all kept until it ends. Only the main window
+// is ever shown by the program itself; the menu commands show the others. What it talks to
+// (time, message boxes, the serial driver, the file dialog, the settings file) is handed in,
+// so a test runs the very same program.
 class RadLoad {
 public:
     struct Options {
-        QString iniFileName = SettingsFilePath();
-        QStringList helpDirs = HelpSearchDirs();
-        FileChooser chooser = RunOpenDialog;
+        QString iniFileName = settingsFilePath();
+        QStringList helpDirs = helpSearchDirs();
+        FileChooser chooser = runOpenDialog;
     };
 
     RadLoad(const platform::Platform& p, serial::CommDriver& driver, Options options);
@@ -44,19 +32,28 @@ public:
     RadLoad(const RadLoad&) = delete;
     RadLoad& operator=(const RadLoad&) = delete;
 
-    // The application's title and the help file, set before any window exists.
-    static void SetUpApplication();
+    // The application's title, set before any window exists.
+    static void setUpApplication();
 
     // Shows the main window; the program runs until it has closed.
-    void Show();
+    void show();
 
-    platform::HelpViewer HelpEngine;
-    TForm1 Form1;
-    TAboutBox AboutBox;
-    TPortForm PortForm;
-    // Takes the port object, created right after it, by reference only.
-    TRadComForm RadComForm;
-    serial::TSerial Serial;
+    MainWindow& mainWindow() { return m_mainWindow; }
+    AboutBox& aboutBox() { return m_aboutBox; }
+    PortDialog& portDialog() { return m_portDialog; }
+    ProgrammingWindow& programmingWindow() { return m_programmingWindow; }
+    const loader::ProgrammingEngine& engine() const { return m_engine; }
+    const serial::SerialPort& port() const { return m_port; }
+    platform::HelpViewer& helpViewer() { return m_help; }
+
+private:
+    platform::HelpViewer m_help;
+    serial::SerialPort m_port;
+    MainWindow m_mainWindow;
+    AboutBox m_aboutBox;
+    PortDialog m_portDialog;
+    loader::ProgrammingEngine m_engine;
+    ProgrammingWindow m_programmingWindow;
 };
 
 }  // namespace programmer

@@ -8,29 +8,29 @@
 #include <QWidget>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
-static void RegisterRadloadResources() {
+static void registerRadloadResources() {
     Q_INIT_RESOURCE(radload);
 }
 
 namespace programmer {
 
-void InitResources() {
-    static const bool registered = (RegisterRadloadResources(), true);
+void initResources() {
+    static const bool registered = (registerRadloadResources(), true);
     (void)registered;
 }
 
-QPixmap RadioPicture() {
-    InitResources();
+QPixmap radioPicture() {
+    initResources();
     return QPixmap(QStringLiteral(":/radload/radio.bmp"));
 }
 
-QPixmap LogoPicture() {
-    InitResources();
+QPixmap logoPicture() {
+    initResources();
     return QPixmap(QStringLiteral(":/radload/logo.bmp"));
 }
 
-QPixmap IconPicture() {
-    InitResources();
+QPixmap iconPicture() {
+    initResources();
     QPixmap icon(QStringLiteral(":/radload/radload.bmp"));
     if (!icon.isNull()) {
         icon.setMask(icon.createMaskFromColor(QColor(0xFF, 0x00, 0xFF)));
@@ -38,7 +38,7 @@ QPixmap IconPicture() {
     return icon;
 }
 
-void CentreOnScreen(QWidget& window) {
+void centreOnScreen(QWidget& window) {
     QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (!screen) {
         return;

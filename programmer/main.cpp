@@ -9,24 +9,95 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/Dialogs.h"
 #include "platform/GuardedApplication.h"
-#include "platform/HandlerGuard.h"
 #include "platform/Platform.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtScheduler.h"
-#include "platform/Scheduler.h"
-#include "programmer/Batch.h"
+#include "programmer/BatchRun.h"
+#include "programmer/CommandLine.h"
+#include "programmer/Locations.h"
 #include "programmer/RadLoad.h"
+#include "programmer/StreamDialogs.h"
 #include "serial/LineTrace.h"
 #include "serial/QtCommDriver.h"
+
+namespace {
+
+// The line to the radio: the QSerialPort driver, with the line trace in front of it when
+// --trace asks for one. A trace file that cannot be written has been reported when ok() is
+// false, and the program ends before any window or port is opened.
+class Line {
+public:
+    Line(platform::Scheduler& scheduler, const QString& tracePath) : m_qt(scheduler) {
+        if (!tracePath.isEmpty()) {
+            m_trace =
+                serial::startTrace(m_qt, tracePath, QStringLiteral("RADLOAD"), "radload", stderr);
+            m_ok = m_trace != nullptr;
+        }
+    }
+    bool ok() const { return m_ok; }
+    serial::CommDriver& driver() {
+        return m_trace ? static_cast<serial::CommDriver&>(*m_trace) : m_qt;
+    }
+    serial::LineTrace* trace() const { return m_trace.get(); }
+
+private:
+    serial::QtCommDriver m_qt;
+    std::unique_ptr<serial::LineTrace> m_trace;
+    bool m_ok = true;
+};
+
+// One radio from the terminal: no window, no display needed.
+int runFromTerminal(int argc, char** argv, const programmer::CommandLine& cmd) {
+    QCoreApplication app(argc, argv);
+    programmer::RadLoad::setUpApplication();
+    programmer::StreamDialogs dialogs(programmer::kAppTitle, stderr);
+    platform::QtScheduler scheduler(&dialogs);
+    Line line(scheduler, cmd.tracePath);
+    if (!line.ok()) {
+        return programmer::BatchExit::kTraceFile;
+    }
+    programmer::BatchRun run(scheduler, line.driver(), dialogs, stdout);
+    QObject::connect(&run, &programmer::BatchRun::finished, &app, &QCoreApplication::exit);
+    if (!run.start(cmd, programmer::settingsFilePath(), line.trace()) || run.isFinished()) {
+        return run.exitStatus();
+    }
+    return app.exec();
+}
+
+int runWindows(int argc, char** argv, const programmer::CommandLine& cmd) {
+    platform::GuardedApplication app(argc, argv);
+    programmer::RadLoad::setUpApplication();
+    platform::QtDialogs dialogs(programmer::kAppTitle);
+    app.setReporter(&dialogs);
+    platform::QtScheduler scheduler(&dialogs);
+    Line line(scheduler, cmd.tracePath);
+    if (!line.ok()) {
+        return programmer::BatchExit::kTraceFile;
+    }
+    const platform::Platform platform{scheduler, dialogs};
+
+    programmer::RadLoad radload(platform, line.driver(), {});
+    serial::LineTrace* trace = line.trace();
+    if (trace) {
+        trace->setStepProvider([&radload] { return radload.engine().stepDescription(); });
+    }
+    radload.show();
+    const int status = app.exec();
+    if (trace) {
+        trace->setStepProvider({});
+    }
+    return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i) {
         args << QString::fromLocal8Bit(argv[i]);
     }
-    const programmer::CommandLine cmd = programmer::ParseCommandLine(args);
+    const programmer::CommandLine cmd = programmer::parseCommandLine(args);
     if (cmd.help) {
         std::fputs(programmer::kRadloadUsage, stdout);
         return 0;
@@ -35,7 +106,7 @@ int main(int argc, char** argv) {
         // Also where the help file was found: the first thing to check on an installation.
         QCoreApplication core(argc, argv);
         std::printf("radload %s\n", VORLIX_VERSION);
-        const QString help = programmer::FindHelpFile();
+        const QString help = programmer::findHelpFile();
         std::printf("help file: %s\n",
                     help.isEmpty() ? "not found"
                                    : QDir::toNativeSeparators(help).toLocal8Bit().constData());
@@ -44,46 +115,7 @@ int main(int argc, char** argv) {
     if (!cmd.error.isEmpty()) {
         std::fprintf(stderr, "radload: %s\n(radload --help lists the options)\n",
                      cmd.error.toLocal8Bit().constData());
-        return programmer::kExitUsage;
+        return programmer::BatchExit::kUsage;
     }
-
-    // A batch run shows no window: the very same windows run on the off-screen platform.
-    if (cmd.batch()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    platform::GuardedApplication app(argc, argv);
-    programmer::RadLoad::SetUpApplication();
-    platform::QtDialogs screenDialogs(programmer::kAppTitle);
-    programmer::StreamDialogs batchDialogs(programmer::kAppTitle, stderr);
-    platform::Dialogs& dialogs = cmd.batch() ? static_cast<platform::Dialogs&>(batchDialogs)
-                                             : static_cast<platform::Dialogs&>(screenDialogs);
-    app.setReporter(&dialogs);
-    platform::QtScheduler scheduler(&dialogs);
-    serial::QtCommDriver qtDriver(scheduler);
-    // The trace file is made before any window, so one that cannot be written stops the start.
-    std::unique_ptr<serial::TracingCommDriver> tracer;
-    if (!cmd.tracePath.isEmpty()) {
-        QString why;
-        tracer = serial::TracingCommDriver::Create(qtDriver, cmd.tracePath,
-                                                   QStringLiteral("RADLOAD"), &why);
-        if (!tracer) {
-            std::fprintf(stderr, "radload: %s\n", why.toLocal8Bit().constData());
-            return programmer::kExitTrace;
-        }
-    }
-    serial::CommDriver* driver =
-        tracer ? static_cast<serial::CommDriver*>(tracer.get()) : &qtDriver;
-    const platform::Platform platform{scheduler, dialogs};
-
-    if (cmd.batch()) {
-        return programmer::RunBatch(cmd, platform, batchDialogs, *driver, stdout,
-                                    programmer::SettingsFilePath(), tracer.get());
-    }
-
-    programmer::RadLoad radload(platform, *driver, {});
-    if (tracer) {
-        tracer->setStepProvider([&radload] { return programmer::TraceStep(radload.RadComForm); });
-    }
-    radload.Show();
-    return app.exec();
+    return cmd.batch() ? runFromTerminal(argc, argv, cmd) : runWindows(argc, argv, cmd);
 }

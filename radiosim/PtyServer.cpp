@@ -20,7 +20,7 @@ using serial::kByteTimeNs;
 
 namespace {
 
-std::int64_t SteadyNs() {
+std::int64_t steadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -35,7 +35,7 @@ constexpr int kHangUpPollMs = 10;
 PtyServer::PtyServer(RadioModel& radio) : PtyServer(radio, Options{}) {}
 
 PtyServer::PtyServer(RadioModel& radio, Options options)
-    : m_radio(radio), m_options(options), m_startNs(SteadyNs()) {
+    : m_radio(radio), m_options(options), m_startNs(steadyNs()) {
     m_radio.setSender([this](std::uint8_t b, TimeNs at) { radioSends(b, at); });
     m_radio.setVanishHandler([this](TimeNs at) { m_vanishAt = std::max(at, m_outLineFree); });
 }
@@ -54,7 +54,7 @@ PtyServer::~PtyServer() {
 }
 
 TimeNs PtyServer::now() const {
-    return SteadyNs() - m_startNs;
+    return steadyNs() - m_startNs;
 }
 
 bool PtyServer::fail(const std::string& what) {
@@ -136,8 +136,8 @@ void PtyServer::hungUp(TimeNs now) {
     m_inbound.clear();
     m_outbound.clear();
     if (m_options.powerCycleOnHangUp) {
-        m_radio.SetDtr(true, now);
-        m_radio.SetDtr(false, now);
+        m_radio.setDtr(true, now);
+        m_radio.setDtr(false, now);
     }
 }
 
@@ -179,7 +179,7 @@ PtyServer::End PtyServer::run(int inputFd) {
     for (;;) {
         TimeNs t = now();
         while (!m_inbound.empty() && m_inbound.front().at <= t) {
-            m_radio.Receive(m_inbound.front().byte, m_inbound.front().at);
+            m_radio.receive(m_inbound.front().byte, m_inbound.front().at);
             m_inbound.pop_front();
         }
         const bool drained = writeDue(t);

@@ -42,25 +42,25 @@ constexpr std::uint8_t kWrongSyncAnswer[] = {0x02, 0x15, 0xFA, 0x03};
 constexpr std::uint8_t kSyncAck[] = {0x02, 0x00, 0x00, 0x03};
 constexpr std::uint8_t kBootStart = 0xFF;
 
-bool IsKeyCode(std::uint8_t b) {
+bool isKeyCode(std::uint8_t b) {
     return (b >= '0' && b <= '9') || b == '*' || b == '#' || b == 'u' || b == 'd' || b == 'l' ||
            b == 'r' || b == 'e' || b == 's' || b == 'c' || b == 'y' || b == 'g';
 }
 
-std::string Hex(std::uint8_t b) {
+std::string hex(std::uint8_t b) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", b);
     return text;
 }
 
-std::string Pad(std::string s, std::size_t n) {
+std::string pad(std::string s, std::size_t n) {
     s.resize(n, ' ');
     return s;
 }
 
 }  // namespace
 
-const char* FaultName(Fault f) {
+const char* faultName(Fault f) {
     for (const auto& info : kFaults) {
         if (info.fault == f) {
             return info.name;
@@ -69,7 +69,7 @@ const char* FaultName(Fault f) {
     return "?";
 }
 
-std::optional<Fault> FaultFromName(std::string_view name) {
+std::optional<Fault> faultFromName(std::string_view name) {
     for (const auto& info : kFaults) {
         if (name == info.name) {
             return info.fault;
@@ -78,7 +78,7 @@ std::optional<Fault> FaultFromName(std::string_view name) {
     return std::nullopt;
 }
 
-bool FaultTakesArgument(Fault f) {
+bool faultTakesArgument(Fault f) {
     for (const auto& info : kFaults) {
         if (info.fault == f) {
             return info.takesArgument;
@@ -87,7 +87,7 @@ bool FaultTakesArgument(Fault f) {
     return false;
 }
 
-const std::vector<Fault>& AllFaults() {
+const std::vector<Fault>& allFaults() {
     static const std::vector<Fault> all = [] {
         std::vector<Fault> v;
         for (const auto& info : kFaults) {
@@ -177,8 +177,8 @@ std::string RadioModel::ownDisplay() const {
     std::snprintf(channel, sizeof channel, "CH %02d %03d.%03d", m_channel, khz / 1000, khz % 1000);
     std::string key = "KEY ";
     key += m_lastKey ? m_lastKey : '-';
-    return Pad("VORLIX", kHalf) + Pad(channel, kHalf) + Pad("PWR HI  SQL 3", kHalf) +
-           Pad(key, kHalf);
+    return pad("VORLIX", kHalf) + pad(channel, kHalf) + pad("PWR HI  SQL 3", kHalf) +
+           pad(key, kHalf);
 }
 
 void RadioModel::pressKey(char key) {
@@ -194,7 +194,7 @@ void RadioModel::pressKey(char key) {
 
 // ---- lines
 
-void RadioModel::SetDtr(bool set, TimeNs at) {
+void RadioModel::setDtr(bool set, TimeNs at) {
     if (set == m_dtr) {
         return;
     }
@@ -209,7 +209,7 @@ void RadioModel::SetDtr(bool set, TimeNs at) {
     }
 }
 
-void RadioModel::SetRts(bool set, TimeNs at) {
+void RadioModel::setRts(bool set, TimeNs at) {
     (void)at;
     m_rts = set;
 }
@@ -250,7 +250,7 @@ void RadioModel::answer(std::uint8_t b, TimeNs at) {
     send(b, at + ms(faultArg(Fault::LateAnswers)));
 }
 
-void RadioModel::Say(const std::vector<std::uint8_t>& bytes, TimeNs at) {
+void RadioModel::say(const std::vector<std::uint8_t>& bytes, TimeNs at) {
     for (auto b : bytes) {
         send(b, at);
     }
@@ -262,12 +262,12 @@ void RadioModel::violation(Violation::Kind kind, TimeNs at, std::string text) {
 
 void RadioModel::outOfPlace(std::uint8_t b, TimeNs at, const char* expected) {
     violation(Violation::Kind::ByteOutOfPlace, at,
-              "byte " + Hex(b) + " out of place: the radio waited for " + expected);
+              "byte " + hex(b) + " out of place: the radio waited for " + expected);
 }
 
 // ---- receiving
 
-void RadioModel::Receive(std::uint8_t b, TimeNs at) {
+void RadioModel::receive(std::uint8_t b, TimeNs at) {
     if (m_state == RadioState::Off || m_state == RadioState::Gone ||
         at < m_poweredAt + m_powerUpTime) {
         return;
@@ -355,7 +355,7 @@ void RadioModel::normal(std::uint8_t b, TimeNs at) {
     }
     m_keyQ = false;
     m_pendingKey = 0;
-    if (IsKeyCode(b)) {
+    if (isKeyCode(b)) {
         // A command cut short by the next one is no fault of the panel's: it replaces it.
         m_pendingKey = static_cast<char>(b);
         return;

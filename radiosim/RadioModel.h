@@ -32,11 +32,11 @@ enum class Fault {
 };
 
 // Command-line spelling of a fault ("bb-once-header") and back.
-const char* FaultName(Fault f);
-std::optional<Fault> FaultFromName(std::string_view name);
+const char* faultName(Fault f);
+std::optional<Fault> faultFromName(std::string_view name);
 // Whether the fault takes an argument (a page number or, for LateAnswers, milliseconds).
-bool FaultTakesArgument(Fault f);
-const std::vector<Fault>& AllFaults();
+bool faultTakesArgument(Fault f);
+const std::vector<Fault>& allFaults();
 
 // Where the radio is in its protocol.
 enum class RadioState {
@@ -115,14 +115,14 @@ public:
     void setVanishHandler(VanishHandler handler) { m_vanish = std::move(handler); }
 
     // One byte from the PC, its last bit having arrived at `at`. Times must not go back.
-    void Receive(std::uint8_t b, platform::TimeNs at);
+    void receive(std::uint8_t b, platform::TimeNs at);
     // The cable's power line: set = off.
-    void SetDtr(bool set, platform::TimeNs at);
+    void setDtr(bool set, platform::TimeNs at);
     // The cable's boot line, recorded only.
-    void SetRts(bool set, platform::TimeNs at);
+    void setRts(bool set, platform::TimeNs at);
     // Makes the radio send these bytes from `at` on, whatever its state, for replies that no
     // fault covers (a stray byte, a garbled answer). Nothing is sent while it is off or gone.
-    void Say(const std::vector<std::uint8_t>& bytes, platform::TimeNs at);
+    void say(const std::vector<std::uint8_t>& bytes, platform::TimeNs at);
 
     // Faults. arg: the page number, or milliseconds for LateAnswers; ignored by the others.
     void setFault(Fault f, int arg = 0);

@@ -9,9 +9,9 @@ using platform::TimeNs;
 
 namespace {
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-std::string Format(const char* format, ...) {
+std::string format(const char* format, ...) {
     char buf[256];
     va_list args;
     va_start(args, format);
@@ -20,16 +20,16 @@ std::string Format(const char* format, ...) {
     return buf;
 }
 
-std::string Millis(TimeNs t) {
-    return Format("%.3f", static_cast<double>(t) / 1e6);
+std::string millis(TimeNs t) {
+    return format("%.3f", static_cast<double>(t) / 1e6);
 }
 
 // Sixteen bytes a line, each line led by its address.
-void HexLines(std::string& out, const std::uint8_t* data, int n, int address) {
+void hexLines(std::string& out, const std::uint8_t* data, int n, int address) {
     for (int i = 0; i < n; i += 16) {
-        out += Format("  %04X:", address + i);
+        out += format("  %04X:", address + i);
         for (int j = i; j < i + 16 && j < n; ++j) {
-            out += Format(" %02X", data[j]);
+            out += format(" %02X", data[j]);
         }
         out += '\n';
     }
@@ -37,58 +37,58 @@ void HexLines(std::string& out, const std::uint8_t* data, int n, int address) {
 
 }  // namespace
 
-std::string FormatReport(const RadioModel& radio, const ReportOptions& options) {
+std::string formatReport(const RadioModel& radio, const ReportOptions& options) {
     std::string out = "vorlix-sim report\n";
     if (!options.end.empty()) {
         out += "ended: " + options.end + "\n";
     }
     if (options.hangUps >= 0) {
-        out += Format("port closed by the PC: %d times\n", options.hangUps);
+        out += format("port closed by the PC: %d times\n", options.hangUps);
     }
 
     const auto& boot = radio.bootCode();
-    out += Format("boot code: %zu bytes\n", boot.size());
-    HexLines(out, boot.data(), static_cast<int>(boot.size()), 0);
+    out += format("boot code: %zu bytes\n", boot.size());
+    hexLines(out, boot.data(), static_cast<int>(boot.size()), 0);
 
     const auto& pages = radio.pagesWritten();
-    out += Format("pages written: %zu\n", pages.size());
+    out += format("pages written: %zu\n", pages.size());
     for (std::size_t i = 0; i < pages.size(); i += 16) {
         out += " ";
         for (std::size_t j = i; j < i + 16 && j < pages.size(); ++j) {
-            out += Format(" %d", pages[j]);
+            out += format(" %d", pages[j]);
         }
         out += '\n';
     }
 
-    out += Format("keys: %zu", radio.keys().size());
+    out += format("keys: %zu", radio.keys().size());
     out += radio.keys().empty() ? "\n" : " \"" + radio.keys() + "\"\n";
 
     int erased = 0;
     for (int page = 0; page < RadioModel::kPageCount; ++page) {
         erased += radio.pageErased(page) ? 1 : 0;
     }
-    out += Format("flash: %d of %d pages erased (all 0xFF)\n", erased, RadioModel::kPageCount);
+    out += format("flash: %d of %d pages erased (all 0xFF)\n", erased, RadioModel::kPageCount);
     for (int page = 0; page < RadioModel::kPageCount; ++page) {
         if (!radio.pageErased(page)) {
             const int address = page * RadioModel::kPageSize;
-            out += Format("  page %d (0x%04X)\n", page, address);
-            HexLines(out, radio.flash().data() + address, RadioModel::kPageSize, address);
+            out += format("  page %d (0x%04X)\n", page, address);
+            hexLines(out, radio.flash().data() + address, RadioModel::kPageSize, address);
         }
     }
 
     const auto& violations = radio.violations();
-    out += Format("violations: %zu\n", violations.size());
+    out += format("violations: %zu\n", violations.size());
     for (const auto& v : violations) {
-        out += "  " + Millis(v.at) + " ms: " + v.text + "\n";
+        out += "  " + millis(v.at) + " ms: " + v.text + "\n";
     }
 
     if (options.transcript) {
         const auto& transcript = radio.transcript();
-        out += Format("transcript: %zu bytes\n", transcript.size());
+        out += format("transcript: %zu bytes\n", transcript.size());
         for (const auto& e : transcript) {
-            out += "  " + Millis(e.at) +
+            out += "  " + millis(e.at) +
                    (e.direction == Direction::FromPc ? " PC>radio " : " radio>PC ") +
-                   Format("%02X\n", e.byte);
+                   format("%02X\n", e.byte);
         }
     }
     return out;

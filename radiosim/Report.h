@@ -15,6 +15,6 @@ struct ReportOptions {
 // What the radio received, for a person to read: the boot code, the pages written in
 // order, the keys, the flash (pages that are not erased, in hex, and how many are erased)
 // and the protocol violations. Times are milliseconds on the radio's clock.
-std::string FormatReport(const RadioModel& radio, const ReportOptions& options = {});
+std::string formatReport(const RadioModel& radio, const ReportOptions& options = {});
 
 }  // namespace radiosim

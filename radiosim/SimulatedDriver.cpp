@@ -29,7 +29,7 @@ void SimulatedDriver::catchUp() {
         const TxByte b = m_tx.front();
         m_tx.pop_front();
         m_sent.push_back({b.end, b.byte});
-        m_radio.Receive(b.byte, b.end);
+        m_radio.receive(b.byte, b.end);
     }
     while (!m_rxLine.empty() && m_rxLine.front().arrival <= now) {
         const RxByte b = m_rxLine.front();
@@ -39,7 +39,7 @@ void SimulatedDriver::catchUp() {
             continue;
         }
         if (m_rxQueue.size() >= m_rxSize) {
-            raise(serial::CE_RXOVER);
+            raise(serial::CommError::kRxOverflow);
         } else {
             m_rxQueue.push_back(b.byte);
         }
@@ -144,18 +144,18 @@ int SimulatedDriver::transmitQueued() {
 
 // ---- driver calls
 
-int SimulatedDriver::OpenComm(const std::string& name, std::uint16_t rxQueueSize,
-                              std::uint16_t txQueueSize) {
+serial::OpenResult SimulatedDriver::openComm(const std::string& name, std::uint16_t rxQueueSize,
+                                             std::uint16_t txQueueSize) {
     catchUp();
     int code = 0;
     if (failing(Call::OpenComm, code)) {
-        return record(Call::OpenComm, -1, code);
+        return {record(Call::OpenComm, -1, code), {}};
     }
     if (name != "COM1" && name != "COM2" && name != "COM3" && name != "COM4") {
-        return record(Call::OpenComm, -1, serial::IE_BADID);
+        return {record(Call::OpenComm, -1, serial::OpenFailure::kBadId), {}};
     }
     if (isOpen()) {
-        return record(Call::OpenComm, -1, serial::IE_OPEN);
+        return {record(Call::OpenComm, -1, serial::OpenFailure::kAlreadyOpen), {}};
     }
     m_openId = ++m_lastId;
     m_openName = name;
@@ -165,72 +165,71 @@ int SimulatedDriver::OpenComm(const std::string& name, std::uint16_t rxQueueSize
     m_errorWord = 0;
     m_errorReported = false;
     m_dcbApplied = false;
-    return record(Call::OpenComm, -1, m_openId);
+    return {record(Call::OpenComm, -1, m_openId), {}};
 }
 
-int SimulatedDriver::BuildCommDCB(const std::string& def, serial::Dcb& dcb) {
+int SimulatedDriver::buildCommDcb(const std::string& def, serial::Dcb& dcb) {
     int code = 0;
-    if (failing(Call::BuildCommDCB, code)) {
-        return record(Call::BuildCommDCB, -1, code);
+    if (failing(Call::BuildCommDcb, code)) {
+        return record(Call::BuildCommDcb, -1, code);
     }
-    return record(Call::BuildCommDCB, -1, serial::BuildDcbFromText(def, dcb));
+    return record(Call::BuildCommDcb, -1, serial::buildDcbFromText(def, dcb));
 }
 
-int SimulatedDriver::SetCommState(int id, const serial::Dcb& dcb) {
+int SimulatedDriver::setCommState(int id, const serial::Dcb& dcb) {
     int code = 0;
     if (failing(Call::SetCommState, code)) {
         return record(Call::SetCommState, -1, code);
     }
     if (!validId(id)) {
-        return record(Call::SetCommState, -1, serial::IE_NOPEN);
+        return record(Call::SetCommState, -1, serial::OpenFailure::kNotOpen);
     }
     m_dcb = dcb;
     m_dcbApplied = true;
     return record(Call::SetCommState, -1, 0);
 }
 
-int SimulatedDriver::EscapeCommFunction(int id, int function) {
+int SimulatedDriver::escapeCommFunction(int id, serial::EscapeFunction function) {
     catchUp();
+    const int arg = static_cast<int>(function);
     int code = 0;
     if (failing(Call::EscapeCommFunction, code)) {
-        return record(Call::EscapeCommFunction, function, code);
+        return record(Call::EscapeCommFunction, arg, code);
     }
     if (!validId(id)) {
-        return record(Call::EscapeCommFunction, function, serial::IE_NOPEN);
+        return record(Call::EscapeCommFunction, arg, serial::OpenFailure::kNotOpen);
     }
     const TimeNs now = m_scheduler.now();
     switch (function) {
-        case serial::SETDTR:
-            m_radio.SetDtr(true, now);
+        case serial::EscapeFunction::SetDtr:
+            m_radio.setDtr(true, now);
             // A radio without power sends nothing more; a byte already on its way arrives.
             while (!m_rxLine.empty() && m_rxLine.back().start >= now) {
                 m_rxLine.pop_back();
             }
             m_rxLineFree = m_rxLine.empty() ? now : m_rxLine.back().arrival;
             break;
-        case serial::CLRDTR:
-            m_radio.SetDtr(false, now);
+        case serial::EscapeFunction::ClearDtr:
+            m_radio.setDtr(false, now);
             break;
-        case serial::SETRTS:
-            m_radio.SetRts(true, now);
+        case serial::EscapeFunction::SetRts:
+            m_radio.setRts(true, now);
             break;
-        case serial::CLRRTS:
-            m_radio.SetRts(false, now);
+        case serial::EscapeFunction::ClearRts:
+            m_radio.setRts(false, now);
             break;
-        default:
-            return record(Call::EscapeCommFunction, function, -1);
     }
-    return record(Call::EscapeCommFunction, function, 0);
+    return record(Call::EscapeCommFunction, arg, 0);
 }
 
-int SimulatedDriver::WriteComm(int id, const std::uint8_t* data, int n) {
+int SimulatedDriver::writeComm(int id, const std::uint8_t* data, int n) {
     catchUp();
     int code = 0;
     if (failing(Call::WriteComm, code)) {
         return record(Call::WriteComm, n, code);
     }
     if (!validId(id)) {
-        return record(Call::WriteComm, n, serial::IE_NOPEN);
+        return record(Call::WriteComm, n, serial::OpenFailure::kNotOpen);
     }
     const TimeNs now = m_scheduler.now();
     for (int i = 0; i < n; ++i) {
@@ -242,14 +241,14 @@ int SimulatedDriver::WriteComm(int id, const std::uint8_t* data, int n) {
     return record(Call::WriteComm, n, n);
 }
 
-int SimulatedDriver::ReadComm(int id, std::uint8_t* data, int n) {
+int SimulatedDriver::readComm(int id, std::uint8_t* data, int n) {
     catchUp();
     int code = 0;
     if (failing(Call::ReadComm, code)) {
         return record(Call::ReadComm, n, code);
     }
     if (!validId(id)) {
-        return record(Call::ReadComm, n, serial::IE_NOPEN);
+        return record(Call::ReadComm, n, serial::OpenFailure::kNotOpen);
     }
     int taken = 0;
     while (taken < n && !m_rxQueue.empty()) {
@@ -263,7 +262,7 @@ int SimulatedDriver::ReadComm(int id, std::uint8_t* data, int n) {
     return record(Call::ReadComm, n, taken);
 }
 
-std::uint16_t SimulatedDriver::GetCommError(int id) {
+std::uint16_t SimulatedDriver::getCommError(int id) {
     catchUp();
     if (!validId(id)) {
         record(Call::GetCommError, -1, 0);
@@ -276,39 +275,38 @@ std::uint16_t SimulatedDriver::GetCommError(int id) {
     return word;
 }
 
-int SimulatedDriver::FlushComm(int id, int queue) {
+int SimulatedDriver::flushComm(int id, serial::Queue queue) {
     catchUp();
-    const Call call = queue == serial::TransmitQueue ? Call::FlushTransmit : Call::FlushReceive;
+    const Call call = queue == serial::Queue::Transmit ? Call::FlushTransmit : Call::FlushReceive;
+    const int arg = static_cast<int>(queue);
     int code = 0;
     if (failing(call, code)) {
-        return record(call, queue, code);
+        return record(call, arg, code);
     }
     if (!validId(id)) {
-        return record(call, queue, serial::IE_NOPEN);
+        return record(call, arg, serial::OpenFailure::kNotOpen);
     }
-    if (queue == serial::TransmitQueue) {
+    if (queue == serial::Queue::Transmit) {
         // A byte already started goes out whole; the rest never reaches the line.
         const TimeNs now = m_scheduler.now();
         while (!m_tx.empty() && m_tx.back().start > now) {
             m_tx.pop_back();
         }
         m_txLineFree = m_tx.empty() ? std::min(m_txLineFree, now) : m_tx.back().end;
-    } else if (queue == serial::ReceiveQueue) {
-        m_rxQueue.clear();
     } else {
-        return record(call, queue, -1);
+        m_rxQueue.clear();
     }
-    return record(call, queue, 0);
+    return record(call, arg, 0);
 }
 
-int SimulatedDriver::CloseComm(int id) {
+int SimulatedDriver::closeComm(int id) {
     catchUp();
     int code = 0;
     if (failing(Call::CloseComm, code)) {
         return record(Call::CloseComm, -1, code);
     }
     if (!validId(id)) {
-        return record(Call::CloseComm, -1, serial::IE_NOPEN);
+        return record(Call::CloseComm, -1, serial::OpenFailure::kNotOpen);
     }
     const TimeNs now = m_scheduler.now();
     while (!m_tx.empty() && m_tx.back().start > now) {
@@ -321,12 +319,12 @@ int SimulatedDriver::CloseComm(int id) {
     return record(Call::CloseComm, -1, 0);
 }
 
-TimeNs SimulatedDriver::TransmitDoneAt(int id) const {
+TimeNs SimulatedDriver::transmitDoneAt(int id) const {
     (void)id;
     return m_txLineFree;
 }
 
-TimeNs SimulatedDriver::Now() const {
+TimeNs SimulatedDriver::now() const {
     return m_scheduler.now();
 }
 

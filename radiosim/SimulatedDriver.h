@@ -18,33 +18,33 @@ namespace radiosim {
 // it when its last bit is through; the radio's bytes reach the receive queue the same way.
 //
 // It serves "COM1" to "COM4", one port at a time; each open hands out a new identifier, so a
-// stale one names no open port (its calls fail with IE_NOPEN). Opening leaves DTR and RTS as
-// they were; closing leaves them as last set and discards what was not yet on the line.
+// stale one names no open port (its calls fail with OpenFailure::kNotOpen). Opening leaves DTR and
+// RTS as they were; closing leaves them as last set and discards what was not yet on the line.
 //
 // The receive queue holds what OpenComm asked for; bytes arriving at a full queue are lost and
-// the next read reports CE_RXOVER. The transmit queue never loses bytes: it grows beyond its
-// asked size, as the port layer does. An error is reported by one read (negative result;
+// the next read reports CommError::kRxOverflow. The transmit queue never loses bytes: it grows
+// beyond its asked size, as the port layer does. An error is reported by one read (negative result;
 // -1 when it has no byte to deliver) and kept for GetCommError, which clears it.
 class SimulatedDriver : public serial::CommDriver {
 public:
     // Driver calls that a test can make fail.
     enum class Call {
         OpenComm,
-        BuildCommDCB,
+        BuildCommDcb,
         SetCommState,
         EscapeCommFunction,
         WriteComm,
         ReadComm,
         GetCommError,   // logged only; it cannot fail
-        FlushTransmit,  // FlushComm(id, 0)
-        FlushReceive,   // FlushComm(id, 1)
+        FlushTransmit,  // flushComm(id, 0)
+        FlushReceive,   // flushComm(id, 1)
         CloseComm,
     };
 
     // The error word a read reports once when the far end has vanished: the one the
     // QSerialPort driver reports when its device goes away, as vorlix-sim's does on a pulled
     // cable; the port object shows "Receive Error!".
-    static constexpr std::uint16_t kCablePulledErrorWord = serial::CE_IOE;
+    static constexpr std::uint16_t kCablePulledErrorWord = serial::CommError::kDeviceFailed;
 
     // A byte that went across the line, at the time its last bit was through.
     struct LineByte {
@@ -65,18 +65,18 @@ public:
     SimulatedDriver(const SimulatedDriver&) = delete;
     SimulatedDriver& operator=(const SimulatedDriver&) = delete;
 
-    int OpenComm(const std::string& name, std::uint16_t rxQueueSize,
-                 std::uint16_t txQueueSize) override;
-    int BuildCommDCB(const std::string& def, serial::Dcb& dcb) override;
-    int SetCommState(int id, const serial::Dcb& dcb) override;
-    int EscapeCommFunction(int id, int function) override;
-    int WriteComm(int id, const std::uint8_t* data, int n) override;
-    int ReadComm(int id, std::uint8_t* data, int n) override;
-    std::uint16_t GetCommError(int id) override;
-    int FlushComm(int id, int queue) override;
-    int CloseComm(int id) override;
-    platform::TimeNs TransmitDoneAt(int id) const override;
-    platform::TimeNs Now() const override;
+    serial::OpenResult openComm(const std::string& name, std::uint16_t rxQueueSize,
+                                std::uint16_t txQueueSize) override;
+    int buildCommDcb(const std::string& def, serial::Dcb& dcb) override;
+    int setCommState(int id, const serial::Dcb& dcb) override;
+    int escapeCommFunction(int id, serial::EscapeFunction function) override;
+    int writeComm(int id, const std::uint8_t* data, int n) override;
+    int readComm(int id, std::uint8_t* data, int n) override;
+    std::uint16_t getCommError(int id) override;
+    int flushComm(int id, serial::Queue queue) override;
+    int closeComm(int id) override;
+    platform::TimeNs transmitDoneAt(int id) const override;
+    platform::TimeNs now() const override;
 
     // The next `times` calls of `call` (every call when negative) fail with `code` and have
     // no other effect.

@@ -21,13 +21,13 @@ namespace {
 
 PtyServer* g_server = nullptr;
 
-void OnSignal(int) {
+void onSignal(int) {
     if (g_server) {
         g_server->requestStop();
     }
 }
 
-const char* FaultHelp(Fault f) {
+const char* faultHelp(Fault f) {
     switch (f) {
         case Fault::Silent:
             return "hears everything, answers nothing";
@@ -59,7 +59,7 @@ const char* FaultHelp(Fault f) {
     return "";
 }
 
-void Usage(std::FILE* out) {
+void usage(std::FILE* out) {
     std::fprintf(
         out,
         "usage: vorlix-sim [options]\n"
@@ -86,12 +86,12 @@ void Usage(std::FILE* out) {
         "                        two lines of 28 characters, channel and last key)\n"
         "  --keep-state-on-hangup  a port closed and reopened finds the radio as it was\n"
         "Faults (repeatable; N is a page number):\n");
-    for (Fault f : AllFaults()) {
-        std::string name = FaultName(f);
-        if (FaultTakesArgument(f)) {
+    for (Fault f : allFaults()) {
+        std::string name = faultName(f);
+        if (faultTakesArgument(f)) {
             name += f == Fault::LateAnswers ? "=T" : "=N";
         }
-        std::fprintf(out, "  --fault %-22s %s\n", name.c_str(), FaultHelp(f));
+        std::fprintf(out, "  --fault %-22s %s\n", name.c_str(), faultHelp(f));
     }
     std::fprintf(
         out,
@@ -105,7 +105,7 @@ void Usage(std::FILE* out) {
         "fails, 2 for a wrong option.\n");
 }
 
-bool ParseMs(const char* text, platform::TimeNs& out) {
+bool parseMs(const char* text, platform::TimeNs& out) {
     char* end = nullptr;
     errno = 0;
     const double ms = std::strtod(text, &end);
@@ -116,14 +116,14 @@ bool ParseMs(const char* text, platform::TimeNs& out) {
     return true;
 }
 
-bool ParseFault(const std::string& option, RadioModel& radio) {
+bool parseFault(const std::string& option, RadioModel& radio) {
     const auto eq = option.find('=');
-    const auto fault = FaultFromName(option.substr(0, eq));
+    const auto fault = faultFromName(option.substr(0, eq));
     if (!fault) {
         return false;
     }
     int arg = 0;
-    if (FaultTakesArgument(*fault)) {
+    if (faultTakesArgument(*fault)) {
         if (eq == std::string::npos) {
             return false;
         }
@@ -142,7 +142,7 @@ bool ParseFault(const std::string& option, RadioModel& radio) {
 
 // Standard input ends the session only when someone can end it: a terminal (Ctrl-D) or a
 // pipe. A program started in the background with /dev/null as its input keeps serving.
-bool InputCanEnd() {
+bool inputCanEnd() {
     struct stat st {};
     if (::fstat(STDIN_FILENO, &st) != 0) {
         return false;
@@ -150,7 +150,7 @@ bool InputCanEnd() {
     return ::isatty(STDIN_FILENO) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
-const char* EndText(PtyServer::End end) {
+const char* endText(PtyServer::End end) {
     switch (end) {
         case PtyServer::End::Stopped:
             return "stopped by a signal";
@@ -164,7 +164,7 @@ const char* EndText(PtyServer::End end) {
     return "";
 }
 
-bool WriteFile(const std::string& path, const void* data, std::size_t size, const char* what) {
+bool writeFile(const std::string& path, const void* data, std::size_t size, const char* what) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     bool ok = f != nullptr;
     if (f) {
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
             return 2;
         };
         if (opt == "--help" || opt == "-h") {
-            Usage(stdout);
+            usage(stdout);
             return 0;
         }
         if (opt == "--keep-state-on-hangup") {
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
         for (const auto& d : kDelays) {
             if (opt == d.name) {
                 platform::TimeNs ns = 0;
-                if (!hasValue || !ParseMs(argv[++i], ns)) {
+                if (!hasValue || !parseMs(argv[++i], ns)) {
                     return bad("needs a number of milliseconds");
                 }
                 (radio.*d.set)(ns);
@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
         if (opt == "--display") {
             radio.setDisplayText(argv[++i]);
         } else if (opt == "--fault") {
-            if (!ParseFault(argv[++i], radio)) {
+            if (!parseFault(argv[++i], radio)) {
                 return bad("unknown fault, or a page number missing or not wanted");
             }
         } else if (opt == "--report") {
@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
     }
     g_server = &server;
     struct sigaction action {};
-    action.sa_handler = OnSignal;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", server.devicePath().c_str());
     std::fflush(stdout);
 
-    const PtyServer::End end = server.run(InputCanEnd() ? STDIN_FILENO : -1);
+    const PtyServer::End end = server.run(inputCanEnd() ? STDIN_FILENO : -1);
     g_server = nullptr;
     if (end == PtyServer::End::Failed) {
         std::fprintf(stderr, "vorlix-sim: %s\n", server.error().c_str());
@@ -278,16 +278,16 @@ int main(int argc, char** argv) {
 
     int status = end == PtyServer::End::Failed ? 1 : 0;
     reportOptions.hangUps = server.hangUps();
-    reportOptions.end = EndText(end);
-    const std::string report = FormatReport(radio, reportOptions);
+    reportOptions.end = endText(end);
+    const std::string report = formatReport(radio, reportOptions);
     if (reportFile.empty()) {
         std::fputs(report.c_str(), stdout);
         std::fflush(stdout);
-    } else if (!WriteFile(reportFile, report.data(), report.size(), "the report")) {
+    } else if (!writeFile(reportFile, report.data(), report.size(), "the report")) {
         status = 1;
     }
     if (!flashFile.empty() &&
-        !WriteFile(flashFile, radio.flash().data(), radio.flash().size(), "the flash")) {
+        !writeFile(flashFile, radio.flash().data(), radio.flash().size(), "the flash")) {
         status = 1;
     }
     return status;

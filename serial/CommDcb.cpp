@@ -8,7 +8,7 @@ namespace serial {
 
 namespace {
 
-bool ParseNumber(const std::string& text, unsigned long& out) {
+bool parseNumber(const std::string& text, unsigned long& out) {
     if (text.empty() || text.size() > 9) {
         return false;
     }
@@ -21,7 +21,7 @@ bool ParseNumber(const std::string& text, unsigned long& out) {
     return true;
 }
 
-std::string Trimmed(const std::string& s) {
+std::string trimmed(const std::string& s) {
     std::size_t b = 0;
     std::size_t e = s.size();
     while (b < e && s[b] == ' ') {
@@ -35,7 +35,7 @@ std::string Trimmed(const std::string& s) {
 
 }  // namespace
 
-int BuildDcbFromText(const std::string& def, Dcb& dcb) {
+int buildDcbFromText(const std::string& def, Dcb& dcb) {
     const std::size_t colon = def.find(':');
     const std::string fields = colon == std::string::npos ? def : def.substr(colon + 1);
 
@@ -43,7 +43,7 @@ int BuildDcbFromText(const std::string& def, Dcb& dcb) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = fields.find(',', start);
-        parts.push_back(Trimmed(fields.substr(start, comma - start)));
+        parts.push_back(trimmed(fields.substr(start, comma - start)));
         if (comma == std::string::npos) {
             break;
         }
@@ -56,8 +56,8 @@ int BuildDcbFromText(const std::string& def, Dcb& dcb) {
     unsigned long baud = 0;
     unsigned long data = 0;
     unsigned long stop = 0;
-    if (!ParseNumber(parts[0], baud) || baud == 0 || !ParseNumber(parts[2], data) || data < 5 ||
-        data > 8 || !ParseNumber(parts[3], stop) || (stop != 1 && stop != 2)) {
+    if (!parseNumber(parts[0], baud) || baud == 0 || !parseNumber(parts[2], data) || data < 5 ||
+        data > 8 || !parseNumber(parts[3], stop) || (stop != 1 && stop != 2)) {
         return -1;
     }
     if (parts[1].size() != 1) {

@@ -10,6 +10,6 @@ namespace serial {
 // its colon may be left out): 0 with dcb filled, or -1 with dcb unchanged when the text is not
 // such a string. Parity is one of n, e, o, m, s (either case), 5 to 8 data bits, 1 or 2 stop
 // bits; such a string never asks for flow control.
-int BuildDcbFromText(const std::string& def, Dcb& dcb);
+int buildDcbFromText(const std::string& def, Dcb& dcb);
 
 }  // namespace serial

@@ -17,93 +17,96 @@ struct Dcb {
     bool flowControl = false;   // never asked for by these programs
 };
 
-// The functions of EscapeCommFunction.
-enum EscapeFunction : int {
-    SETRTS = 3,
-    CLRRTS = 4,
-    SETDTR = 5,
-    CLRDTR = 6,
+// The modem-control line switches of escapeCommFunction, by the old driver's numbers.
+enum class EscapeFunction : int {
+    SetRts = 3,
+    ClearRts = 4,
+    SetDtr = 5,
+    ClearDtr = 6,
 };
 
-// Queues of FlushComm.
-enum FlushQueue : int {
-    TransmitQueue = 0,
-    ReceiveQueue = 1,
+// The queues of flushComm.
+enum class Queue : int {
+    Transmit = 0,
+    Receive = 1,
 };
 
-// Open failure codes (OpenComm's negative results).
-enum OpenFailure : int {
-    IE_BADID = -1,      // invalid or unsupported device
-    IE_OPEN = -2,       // the device is already open
-    IE_NOPEN = -3,      // the device is not open
-    IE_MEMORY = -4,     // cannot allocate the queues
-    IE_DEFAULT = -5,    // the default parameters are in error
-    IE_HARDWARE = -10,  // the hardware is locked by another device
-    IE_BYTESIZE = -11,  // the specified byte size is invalid
-    IE_BAUDRATE = -12,  // baud rate is unsupported
-    // Failures the old driver had no code for; the driver describes them itself
-    // (CommDriver::OpenFailureText).
-    IE_ACCESS = -20,  // the user may not open the device (permission denied)
-    IE_SYSTEM = -21,  // the system refused the device for another reason
+// openComm's negative results.
+struct OpenFailure {
+    static constexpr int kBadId = -1;            // invalid or unsupported device
+    static constexpr int kAlreadyOpen = -2;      // the device is already open
+    static constexpr int kNotOpen = -3;          // the device is not open
+    static constexpr int kQueueMemory = -4;      // cannot allocate the queues
+    static constexpr int kDefaultParams = -5;    // the default parameters are in error
+    static constexpr int kHardwareLocked = -10;  // the hardware is locked by another device
+    static constexpr int kByteSize = -11;        // the specified byte size is invalid
+    static constexpr int kBaudRate = -12;        // baud rate is unsupported
+    // Failures the old driver had no code for; the driver describes them itself.
+    static constexpr int kAccessDenied = -20;   // the user may not open the device
+    static constexpr int kSystemRefused = -21;  // the system refused it for another reason
 };
 
-// Error words of GetCommError.
-enum CommErrorWord : std::uint16_t {
-    CE_RXOVER = 0x0001,
-    CE_OVERRUN = 0x0002,
-    CE_RXPARITY = 0x0004,
-    CE_FRAME = 0x0008,
-    CE_BREAK = 0x0010,
-    CE_CTSTO = 0x0020,
-    CE_DSRTO = 0x0040,
-    CE_TXFULL = 0x0100,
-    CE_IOE = 0x0400,  // the device failed (an adapter pulled out): nothing more comes from it
+// Bits of the error word that getCommError gives.
+struct CommError {
+    static constexpr std::uint16_t kRxOverflow = 0x0001;
+    static constexpr std::uint16_t kOverrun = 0x0002;
+    static constexpr std::uint16_t kParity = 0x0004;
+    static constexpr std::uint16_t kFraming = 0x0008;
+    static constexpr std::uint16_t kBreak = 0x0010;
+    static constexpr std::uint16_t kCtsTimeout = 0x0020;
+    static constexpr std::uint16_t kDsrTimeout = 0x0040;
+    static constexpr std::uint16_t kTxFull = 0x0100;
+    // The device failed (an adapter pulled out): nothing more comes from it.
+    static constexpr std::uint16_t kDeviceFailed = 0x0400;
+};
+
+// What openComm gives back: the communications identifier (0 or more), or a negative
+// OpenFailure code together with the driver's own description of it where the port object
+// has no text of its own for that code (kAccessDenied, kSystemRefused); empty otherwise.
+struct OpenResult {
+    int id = OpenFailure::kBadId;
+    QString failureText;
+
+    bool failed() const { return id < 0; }
 };
 
 // At 9600 baud, 8 data bits, no parity and 1 stop bit a byte takes 10 bit times on the line.
 constexpr platform::TimeNs kByteTimeNs = 10'000'000'000LL / 9600;  // 1'041'666 ns
 
-// The communications driver calls that the port object needs. No call waits for the line:
-// a write queues and returns, a read takes only what has already arrived.
+// The communications driver calls that the port object needs, named after the old driver's
+// calls. No call waits for the line: a write queues and returns, a read takes only what has
+// already arrived.
 class CommDriver {
 public:
     virtual ~CommDriver() = default;
 
-    // Opens a port by its open string ("COM1" ...) with the given queue sizes; returns the
-    // communications identifier (0 or more) or a negative OpenFailure.
-    virtual int OpenComm(const std::string& name, std::uint16_t rxQueueSize,
-                         std::uint16_t txQueueSize) = 0;
+    // Opens a port by its open string ("COM1" ...) with the given queue sizes.
+    virtual OpenResult openComm(const std::string& name, std::uint16_t rxQueueSize,
+                                std::uint16_t txQueueSize) = 0;
     // Builds line settings from a settings string; 0 or a negative failure.
-    virtual int BuildCommDCB(const std::string& def, Dcb& dcb) = 0;
+    virtual int buildCommDcb(const std::string& def, Dcb& dcb) = 0;
     // Applies line settings to an open port; 0 or a negative failure.
-    virtual int SetCommState(int id, const Dcb& dcb) = 0;
+    virtual int setCommState(int id, const Dcb& dcb) = 0;
     // Sets or clears RTS or DTR; 0 or a negative failure.
-    virtual int EscapeCommFunction(int id, int function) = 0;
+    virtual int escapeCommFunction(int id, EscapeFunction function) = 0;
     // Queues n bytes for sending; the number queued, or negative on failure.
-    virtual int WriteComm(int id, const std::uint8_t* data, int n) = 0;
+    virtual int writeComm(int id, const std::uint8_t* data, int n) = 0;
     // Takes up to n waiting bytes; the number taken, or negative when the driver has a
-    // communications error to report (GetCommError tells which; the bytes it could still
+    // communications error to report (getCommError tells which; the bytes it could still
     // deliver, if any, are in data, their number being -result).
-    virtual int ReadComm(int id, std::uint8_t* data, int n) = 0;
-    // The error word of the port, which it then clears.
-    virtual std::uint16_t GetCommError(int id) = 0;
-    // Discards the transmit (0) or the receive (1) queue; 0 or a negative failure.
-    virtual int FlushComm(int id, int queue) = 0;
+    virtual int readComm(int id, std::uint8_t* data, int n) = 0;
+    // The error word of the port (CommError bits), which it then clears.
+    virtual std::uint16_t getCommError(int id) = 0;
+    // Discards the transmit or the receive queue; 0 or a negative failure.
+    virtual int flushComm(int id, Queue queue) = 0;
     // Closes the port; 0 or a negative failure.
-    virtual int CloseComm(int id) = 0;
+    virtual int closeComm(int id) = 0;
 
     // When everything queued so far for sending will have left the line, on the clock of
     // the scheduler the driver was made with; discarding the transmit queue ends it.
-    virtual platform::TimeNs TransmitDoneAt(int id) const = 0;
-    // The clock TransmitDoneAt is measured on.
-    virtual platform::TimeNs Now() const = 0;
-
-    // A plain-message text for an open failure that has no text of its own in the port
-    // object's table (such as IE_ACCESS); empty for none.
-    virtual QString OpenFailureText(int code) const {
-        (void)code;
-        return {};
-    }
+    virtual platform::TimeNs transmitDoneAt(int id) const = 0;
+    // The clock transmitDoneAt is measured on.
+    virtual platform::TimeNs now() const = 0;
 };
 
 }  // namespace serial

@@ -11,29 +11,28 @@ class ForwardingCommDriver : public CommDriver {
 public:
     explicit ForwardingCommDriver(CommDriver& inner) : m_inner(inner) {}
 
-    int OpenComm(const std::string& name, std::uint16_t rxQueueSize,
-                 std::uint16_t txQueueSize) override {
-        return m_inner.OpenComm(name, rxQueueSize, txQueueSize);
+    OpenResult openComm(const std::string& name, std::uint16_t rxQueueSize,
+                        std::uint16_t txQueueSize) override {
+        return m_inner.openComm(name, rxQueueSize, txQueueSize);
     }
-    int BuildCommDCB(const std::string& def, Dcb& dcb) override {
-        return m_inner.BuildCommDCB(def, dcb);
+    int buildCommDcb(const std::string& def, Dcb& dcb) override {
+        return m_inner.buildCommDcb(def, dcb);
     }
-    int SetCommState(int id, const Dcb& dcb) override { return m_inner.SetCommState(id, dcb); }
-    int EscapeCommFunction(int id, int function) override {
-        return m_inner.EscapeCommFunction(id, function);
+    int setCommState(int id, const Dcb& dcb) override { return m_inner.setCommState(id, dcb); }
+    int escapeCommFunction(int id, EscapeFunction function) override {
+        return m_inner.escapeCommFunction(id, function);
     }
-    int WriteComm(int id, const std::uint8_t* data, int n) override {
-        return m_inner.WriteComm(id, data, n);
+    int writeComm(int id, const std::uint8_t* data, int n) override {
+        return m_inner.writeComm(id, data, n);
     }
-    int ReadComm(int id, std::uint8_t* data, int n) override {
-        return m_inner.ReadComm(id, data, n);
+    int readComm(int id, std::uint8_t* data, int n) override {
+        return m_inner.readComm(id, data, n);
     }
-    std::uint16_t GetCommError(int id) override { return m_inner.GetCommError(id); }
-    int FlushComm(int id, int queue) override { return m_inner.FlushComm(id, queue); }
-    int CloseComm(int id) override { return m_inner.CloseComm(id); }
-    platform::TimeNs TransmitDoneAt(int id) const override { return m_inner.TransmitDoneAt(id); }
-    platform::TimeNs Now() const override { return m_inner.Now(); }
-    QString OpenFailureText(int code) const override { return m_inner.OpenFailureText(code); }
+    std::uint16_t getCommError(int id) override { return m_inner.getCommError(id); }
+    int flushComm(int id, Queue queue) override { return m_inner.flushComm(id, queue); }
+    int closeComm(int id) override { return m_inner.closeComm(id); }
+    platform::TimeNs transmitDoneAt(int id) const override { return m_inner.transmitDoneAt(id); }
+    platform::TimeNs now() const override { return m_inner.now(); }
 
 protected:
     CommDriver& inner() const { return m_inner; }

@@ -8,40 +8,39 @@
 namespace serial {
 
 namespace {
-const char* EscapeName(int function) {
+const char* escapeName(EscapeFunction function) {
     switch (function) {
-        case SETRTS:
+        case EscapeFunction::SetRts:
             return "RTS set (boot mode off)";
-        case CLRRTS:
+        case EscapeFunction::ClearRts:
             return "RTS cleared (boot mode on)";
-        case SETDTR:
+        case EscapeFunction::SetDtr:
             return "DTR set (radio power off)";
-        case CLRDTR:
+        case EscapeFunction::ClearDtr:
             return "DTR cleared (radio power on)";
-        default:
-            return "line function";
     }
+    return "line function";
 }
 
-QString Result(int r) {
+QString result(int r) {
     return r < 0 ? QStringLiteral(" -> failed (%1)").arg(r) : QString();
 }
 }  // namespace
 
-TracingCommDriver::TracingCommDriver(CommDriver& inner, std::FILE* file, QString program)
+LineTrace::LineTrace(CommDriver& inner, std::FILE* file, QString program)
     : ForwardingCommDriver(inner), m_file(file), m_program(std::move(program)) {}
 
-TracingCommDriver::~TracingCommDriver() {
+LineTrace::~LineTrace() {
     if (m_file && m_headerDone) {
-        Event("end", QStringLiteral("of trace"));
+        event("end", QStringLiteral("of trace"));
     }
     if (m_ownsFile && m_file) {
         std::fclose(m_file);
     }
 }
 
-std::unique_ptr<TracingCommDriver> TracingCommDriver::Create(CommDriver& inner, const QString& path,
-                                                             QString program, QString* whyNot) {
+std::unique_ptr<LineTrace> LineTrace::create(CommDriver& inner, const QString& path,
+                                             QString program, QString* whyNot) {
     std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "w");
     if (!f) {
         if (whyNot) {
@@ -50,27 +49,27 @@ std::unique_ptr<TracingCommDriver> TracingCommDriver::Create(CommDriver& inner, 
         }
         return nullptr;
     }
-    auto trace = std::make_unique<TracingCommDriver>(inner, f, std::move(program));
+    auto trace = std::make_unique<LineTrace>(inner, f, std::move(program));
     trace->m_ownsFile = true;
     return trace;
 }
 
-QString TracingCommDriver::Stamp() const {
-    const platform::TimeNs t = inner().Now() - m_start;
+QString LineTrace::stamp() const {
+    const platform::TimeNs t = inner().now() - m_start;
     return QStringLiteral("%1").arg(static_cast<double>(t) / platform::kNsPerMs, 11, 'f', 3);
 }
 
-QString TracingCommDriver::Step() const {
+QString LineTrace::step() const {
     return m_step ? m_step() : QString();
 }
 
-void TracingCommDriver::Event(const char* what, const QString& detail) {
+void LineTrace::event(const char* what, const QString& detail) {
     if (!m_file) {
         return;
     }
     if (!m_headerDone) {
         m_headerDone = true;
-        m_start = inner().Now();
+        m_start = inner().now();
         std::fprintf(m_file,
                      "# %s line trace, started %s\n"
                      "# time in ms from the first call; PC> sent by the PC, <RAD received "
@@ -79,97 +78,108 @@ void TracingCommDriver::Event(const char* what, const QString& detail) {
                      m_program.toUtf8().constData(),
                      QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8().constData());
     }
-    std::fprintf(m_file, "%s  --    %s %s\n", Stamp().toUtf8().constData(), what,
+    std::fprintf(m_file, "%s  --    %s %s\n", stamp().toUtf8().constData(), what,
                  detail.toUtf8().constData());
     std::fflush(m_file);
 }
 
-void TracingCommDriver::Bytes(const char* dir, const std::uint8_t* data, int n) {
+void LineTrace::bytes(const char* dir, const std::uint8_t* data, int n) {
     if (!m_file || n <= 0) {
         return;
     }
     if (!m_headerDone) {
-        Event("trace", QStringLiteral("begins"));
+        event("trace", QStringLiteral("begins"));
     }
-    const QByteArray stamp = Stamp().toUtf8();
-    const QByteArray step = Step().toUtf8();
+    const QByteArray when = stamp().toUtf8();
+    const QByteArray where = step().toUtf8();
     for (int i = 0; i < n; ++i) {
         const std::uint8_t b = data[i];
         const char shown = (b >= 0x20 && b < 0x7F) ? static_cast<char>(b) : ' ';
-        std::fprintf(m_file, "%s  %-4s  0x%02X %c  %s\n", stamp.constData(), dir, b, shown,
-                     step.constData());
+        std::fprintf(m_file, "%s  %-4s  0x%02X %c  %s\n", when.constData(), dir, b, shown,
+                     where.constData());
     }
     std::fflush(m_file);
 }
 
-int TracingCommDriver::OpenComm(const std::string& name, std::uint16_t rxQueueSize,
-                                std::uint16_t txQueueSize) {
-    const int r = inner().OpenComm(name, rxQueueSize, txQueueSize);
-    Event("open", QStringLiteral("%1 (queues %2/%3)%4")
+OpenResult LineTrace::openComm(const std::string& name, std::uint16_t rxQueueSize,
+                               std::uint16_t txQueueSize) {
+    const OpenResult opened = inner().openComm(name, rxQueueSize, txQueueSize);
+    const int r = opened.id;
+    event("open", QStringLiteral("%1 (queues %2/%3)%4")
                       .arg(QString::fromStdString(name))
                       .arg(rxQueueSize)
                       .arg(txQueueSize)
-                      .arg(Result(r)));
-    return r;
+                      .arg(result(r)));
+    return opened;
 }
 
-int TracingCommDriver::SetCommState(int id, const Dcb& dcb) {
-    const int r = inner().SetCommState(id, dcb);
-    Event("settings", QStringLiteral("%1 baud, %2 data bits, parity %3, %4 stop bit%5")
+int LineTrace::setCommState(int id, const Dcb& dcb) {
+    const int r = inner().setCommState(id, dcb);
+    event("settings", QStringLiteral("%1 baud, %2 data bits, parity %3, %4 stop bit%5")
                           .arg(dcb.baudRate)
                           .arg(dcb.byteSize)
                           .arg(QLatin1Char(dcb.parity))
                           .arg(dcb.stopBits)
-                          .arg(Result(r)));
+                          .arg(result(r)));
     return r;
 }
 
-int TracingCommDriver::EscapeCommFunction(int id, int function) {
-    const int r = inner().EscapeCommFunction(id, function);
-    Event("line", QString::fromLatin1(EscapeName(function)) + Result(r));
+int LineTrace::escapeCommFunction(int id, EscapeFunction function) {
+    const int r = inner().escapeCommFunction(id, function);
+    event("line", QString::fromLatin1(escapeName(function)) + result(r));
     return r;
 }
 
-int TracingCommDriver::WriteComm(int id, const std::uint8_t* data, int n) {
-    const int r = inner().WriteComm(id, data, n);
+int LineTrace::writeComm(int id, const std::uint8_t* data, int n) {
+    const int r = inner().writeComm(id, data, n);
     if (r < 0) {
-        Event("send", QStringLiteral("refused%1").arg(Result(r)));
+        event("send", QStringLiteral("refused%1").arg(result(r)));
     } else {
-        Bytes("PC>", data, r);
+        bytes("PC>", data, r);
     }
     return r;
 }
 
-int TracingCommDriver::ReadComm(int id, std::uint8_t* data, int n) {
-    const int r = inner().ReadComm(id, data, n);
+int LineTrace::readComm(int id, std::uint8_t* data, int n) {
+    const int r = inner().readComm(id, data, n);
     if (r < 0) {
         // The port object reads the error word next and shows its message; the trace notes
         // the failure where it happened.
-        Event("receive", QStringLiteral("error%1").arg(Result(r)));
+        event("receive", QStringLiteral("error%1").arg(result(r)));
     } else {
-        Bytes("<RAD", data, r);
+        bytes("<RAD", data, r);
     }
     return r;
 }
 
-std::uint16_t TracingCommDriver::GetCommError(int id) {
-    const std::uint16_t w = inner().GetCommError(id);
-    Event("error word", QStringLiteral("0x%1").arg(w, 4, 16, QLatin1Char('0')));
+std::uint16_t LineTrace::getCommError(int id) {
+    const std::uint16_t w = inner().getCommError(id);
+    event("error word", QStringLiteral("0x%1").arg(w, 4, 16, QLatin1Char('0')));
     return w;
 }
 
-int TracingCommDriver::FlushComm(int id, int queue) {
-    const int r = inner().FlushComm(id, queue);
-    Event("discard", (queue == TransmitQueue ? QStringLiteral("transmit queue")
-                                             : QStringLiteral("receive queue")) +
-                         Result(r));
+int LineTrace::flushComm(int id, Queue queue) {
+    const int r = inner().flushComm(id, queue);
+    event("discard", (queue == Queue::Transmit ? QStringLiteral("transmit queue")
+                                               : QStringLiteral("receive queue")) +
+                         result(r));
     return r;
 }
 
-int TracingCommDriver::CloseComm(int id) {
-    const int r = inner().CloseComm(id);
-    Event("close", QStringLiteral("port") + Result(r));
+int LineTrace::closeComm(int id) {
+    const int r = inner().closeComm(id);
+    event("close", QStringLiteral("port") + result(r));
     return r;
+}
+
+std::unique_ptr<LineTrace> startTrace(CommDriver& driver, const QString& path,
+                                      const QString& program, const char* command, std::FILE* err) {
+    QString why;
+    auto trace = LineTrace::create(driver, path, program, &why);
+    if (!trace) {
+        std::fprintf(err, "%s: %s\n", command, why.toLocal8Bit().constData());
+    }
+    return trace;
 }
 
 }  // namespace serial

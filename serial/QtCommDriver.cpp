@@ -24,7 +24,7 @@ namespace {
 
 constexpr const char* kPortNames[] = {"COM1", "COM2", "COM3", "COM4"};
 
-int PortIndex(const std::string& name) {
+int portIndex(const std::string& name) {
     for (int i = 0; i < 4; ++i) {
         if (name == kPortNames[i]) {
             return i;
@@ -33,7 +33,7 @@ int PortIndex(const std::string& name) {
     return -1;
 }
 
-bool DeviceFailed(QSerialPort::SerialPortError e) {
+bool deviceFailed(QSerialPort::SerialPortError e) {
     // A pulled adapter shows as a resource error, or as reads that find the line hung up.
     return e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
            e == QSerialPort::WriteError;
@@ -42,7 +42,7 @@ bool DeviceFailed(QSerialPort::SerialPortError e) {
 // QSerialPort names a device that takes no more bytes for now (its buffer full, the system
 // answering "try again") with the same resource error as a vanished one. Only a device that
 // has hung up or gone bad is given up; the bytes of a full one stay queued for later.
-bool DeviceGone(QSerialPort& s) {
+bool deviceGone(QSerialPort& s) {
 #ifdef Q_OS_UNIX
     const int fd = static_cast<int>(s.handle());
     if (fd < 0) {
@@ -61,7 +61,7 @@ bool DeviceGone(QSerialPort& s) {
 }
 
 #ifdef Q_OS_UNIX
-QString AccessDeniedText(const QString& device, const std::string& name, gid_t gid) {
+QString accessDeniedText(const QString& device, const std::string& name, gid_t gid) {
     const QString where = QStringLiteral("%1 (%2)").arg(device, QString::fromStdString(name));
     QString group;
     if (const struct group* g = ::getgrgid(gid)) {
@@ -84,8 +84,8 @@ QString AccessDeniedText(const QString& device, const std::string& name, gid_t g
 
 }  // namespace
 
-QString DeviceForPort(const std::string& name) {
-    const int i = PortIndex(name);
+QString deviceForPort(const std::string& name) {
+    const int i = portIndex(name);
     if (i < 0) {
         return {};
     }
@@ -106,45 +106,40 @@ QtCommDriver::QtCommDriver(platform::Scheduler& scheduler) : m_scheduler(schedul
 
 QtCommDriver::~QtCommDriver() = default;
 
-QtCommDriver::Port* QtCommDriver::Find(int id) {
+QtCommDriver::Port* QtCommDriver::find(int id) {
     return id >= 0 && id < kPorts ? m_ports[id].get() : nullptr;
 }
 
-const QtCommDriver::Port* QtCommDriver::Find(int id) const {
+const QtCommDriver::Port* QtCommDriver::find(int id) const {
     return id >= 0 && id < kPorts ? m_ports[id].get() : nullptr;
 }
 
-int QtCommDriver::OpenComm(const std::string& name, std::uint16_t rxQueueSize,
-                           std::uint16_t txQueueSize) {
+OpenResult QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueueSize,
+                                  std::uint16_t txQueueSize) {
     // The system's own queues hold what arrives; ours must never drop a byte, whatever size
     // the caller asked for.
     (void)rxQueueSize;
     (void)txQueueSize;
-    m_lastFailureCode = 0;
-    m_lastFailureText.clear();
-
-    const int index = PortIndex(name);
+    const int index = portIndex(name);
     if (index < 0) {
-        return IE_BADID;
+        return {OpenFailure::kBadId, {}};
     }
     if (m_ports[index]) {
-        return IE_OPEN;
+        return {OpenFailure::kAlreadyOpen, {}};
     }
-    const QString device = DeviceForPort(name);
+    const QString device = deviceForPort(name);
 
 #ifdef Q_OS_UNIX
     const QByteArray path = QFile::encodeName(device);
     struct stat st {};
     const bool found = ::stat(path.constData(), &st) == 0;
     if (!found && errno != EACCES) {
-        return IE_BADID;
+        return {OpenFailure::kBadId, {}};
     }
     // QSerialPort names a refused device and a held one alike; only the first is the user's
     // to mend, so it is told apart here.
     if (!found || (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES)) {
-        m_lastFailureCode = IE_ACCESS;
-        m_lastFailureText = AccessDeniedText(device, name, found ? st.st_gid : 0);
-        return IE_ACCESS;
+        return {OpenFailure::kAccessDenied, accessDeniedText(device, name, found ? st.st_gid : 0)};
     }
 #endif
 
@@ -162,16 +157,14 @@ int QtCommDriver::OpenComm(const std::string& name, std::uint16_t rxQueueSize,
         switch (serial->error()) {
             case QSerialPort::DeviceNotFoundError:
             case QSerialPort::UnsupportedOperationError:  // not a serial device
-                return IE_BADID;
+                return {OpenFailure::kBadId, {}};
             case QSerialPort::PermissionError:  // the lock or the device is held
             case QSerialPort::OpenError:
-                return IE_OPEN;
+                return {OpenFailure::kAlreadyOpen, {}};
             default:
-                m_lastFailureCode = IE_SYSTEM;
-                m_lastFailureText =
-                    QStringLiteral("Cannot open %1 (%2): %3")
-                        .arg(device, QString::fromStdString(name), serial->errorString());
-                return IE_SYSTEM;
+                return {OpenFailure::kSystemRefused,
+                        QStringLiteral("Cannot open %1 (%2): %3")
+                            .arg(device, QString::fromStdString(name), serial->errorString())};
         }
     }
     serial->clearError();
@@ -187,9 +180,9 @@ int QtCommDriver::OpenComm(const std::string& name, std::uint16_t rxQueueSize,
         raw, &QSerialPort::errorOccurred, raw,
         [this, index](QSerialPort::SerialPortError e) {
             Port* p = m_ports[index].get();
-            if (p && !p->failed && DeviceFailed(e)) {
-                if (DeviceGone(*p->serial)) {
-                    GiveUp(*p);
+            if (p && !p->failed && deviceFailed(e)) {
+                if (deviceGone(*p->serial)) {
+                    giveUp(*p);
                 } else {
                     p->serial->clearError();
                 }
@@ -198,21 +191,17 @@ int QtCommDriver::OpenComm(const std::string& name, std::uint16_t rxQueueSize,
         Qt::QueuedConnection);
     port->serial = std::move(serial);
     m_ports[index] = std::move(port);
-    return index;
+    return {index, {}};
 }
 
-QString QtCommDriver::OpenFailureText(int code) const {
-    return code == m_lastFailureCode ? m_lastFailureText : QString();
+int QtCommDriver::buildCommDcb(const std::string& def, Dcb& dcb) {
+    return buildDcbFromText(def, dcb);
 }
 
-int QtCommDriver::BuildCommDCB(const std::string& def, Dcb& dcb) {
-    return BuildDcbFromText(def, dcb);
-}
-
-int QtCommDriver::SetCommState(int id, const Dcb& dcb) {
-    Port* p = Find(id);
+int QtCommDriver::setCommState(int id, const Dcb& dcb) {
+    Port* p = find(id);
     if (!p) {
-        return IE_NOPEN;
+        return OpenFailure::kNotOpen;
     }
     if (p->failed) {
         return -1;
@@ -248,45 +237,43 @@ int QtCommDriver::SetCommState(int id, const Dcb& dcb) {
         s.setStopBits(dcb.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
         s.setFlowControl(dcb.flowControl ? QSerialPort::HardwareControl
                                          : QSerialPort::NoFlowControl);
-    CheckError(*p);
+    checkError(*p);
     return ok ? 0 : -1;
 }
 
-int QtCommDriver::EscapeCommFunction(int id, int function) {
-    Port* p = Find(id);
+int QtCommDriver::escapeCommFunction(int id, EscapeFunction function) {
+    Port* p = find(id);
     if (!p) {
-        return IE_NOPEN;
+        return OpenFailure::kNotOpen;
     }
     if (p->failed) {
         return -1;
     }
     bool ok = false;
     switch (function) {
-        case SETRTS:
+        case EscapeFunction::SetRts:
             ok = p->serial->setRequestToSend(true);
             break;
-        case CLRRTS:
+        case EscapeFunction::ClearRts:
             ok = p->serial->setRequestToSend(false);
             break;
-        case SETDTR:
+        case EscapeFunction::SetDtr:
             ok = p->serial->setDataTerminalReady(true);
             break;
-        case CLRDTR:
+        case EscapeFunction::ClearDtr:
             ok = p->serial->setDataTerminalReady(false);
             break;
-        default:
-            return -1;
     }
     // A device without modem lines (a pseudo-terminal) refuses; that must not linger as an
     // error of the port.
-    CheckError(*p);
+    checkError(*p);
     return ok ? 0 : -1;
 }
 
-int QtCommDriver::WriteComm(int id, const std::uint8_t* data, int n) {
-    Port* p = Find(id);
+int QtCommDriver::writeComm(int id, const std::uint8_t* data, int n) {
+    Port* p = find(id);
     if (!p) {
-        return IE_NOPEN;
+        return OpenFailure::kNotOpen;
     }
     if (p->failed || n < 0) {
         return -1;
@@ -300,7 +287,7 @@ int QtCommDriver::WriteComm(int id, const std::uint8_t* data, int n) {
         // must have them.
         p->serial->flush();
     }
-    CheckError(*p);
+    checkError(*p);
     if (queued != n || p->failed) {
         return -1;
     }
@@ -309,11 +296,11 @@ int QtCommDriver::WriteComm(int id, const std::uint8_t* data, int n) {
     return n;
 }
 
-void QtCommDriver::Pump(Port& p) {
+void QtCommDriver::pump(Port& p) {
     QSerialPort& s = *p.serial;
     if (s.bytesToWrite() > 0) {
         s.flush();
-        CheckError(p);
+        checkError(p);
         if (p.failed) {
             return;
         }
@@ -326,27 +313,27 @@ void QtCommDriver::Pump(Port& p) {
     if (::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
         // Only when bytes wait: an empty waitForReadyRead(0) counts as a time-out error.
         s.waitForReadyRead(0);
-        CheckError(p);
+        checkError(p);
     }
     if (!p.failed && ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        GiveUp(p);
+        giveUp(p);
     }
 #else
     s.waitForReadyRead(0);
-    CheckError(p);
+    checkError(p);
 #endif
 }
 
-int QtCommDriver::ReadComm(int id, std::uint8_t* data, int n) {
-    Port* p = Find(id);
+int QtCommDriver::readComm(int id, std::uint8_t* data, int n) {
+    Port* p = find(id);
     if (!p) {
-        return IE_NOPEN;
+        return OpenFailure::kNotOpen;
     }
     if (n <= 0) {
         return 0;
     }
     if (!p->failed) {
-        Pump(*p);
+        pump(*p);
     }
     if (p->failed) {
         // What arrived before the device failed is still delivered, then the failure once.
@@ -358,7 +345,7 @@ int QtCommDriver::ReadComm(int id, std::uint8_t* data, int n) {
         }
         if (p->failureToReport) {
             p->failureToReport = false;
-            p->errorWord |= CE_IOE;
+            p->errorWord |= CommError::kDeviceFailed;
             return -1;
         }
         return 0;
@@ -372,8 +359,8 @@ int QtCommDriver::ReadComm(int id, std::uint8_t* data, int n) {
     return got < 0 ? 0 : static_cast<int>(got);
 }
 
-std::uint16_t QtCommDriver::GetCommError(int id) {
-    Port* p = Find(id);
+std::uint16_t QtCommDriver::getCommError(int id) {
+    Port* p = find(id);
     if (!p) {
         return 0;
     }
@@ -382,15 +369,12 @@ std::uint16_t QtCommDriver::GetCommError(int id) {
     return w;
 }
 
-int QtCommDriver::FlushComm(int id, int queue) {
-    Port* p = Find(id);
+int QtCommDriver::flushComm(int id, Queue queue) {
+    Port* p = find(id);
     if (!p) {
-        return IE_NOPEN;
+        return OpenFailure::kNotOpen;
     }
-    if (queue != TransmitQueue && queue != ReceiveQueue) {
-        return -1;
-    }
-    if (queue == TransmitQueue) {
+    if (queue == Queue::Transmit) {
         p->doneAt = m_scheduler.now();
     } else {
         p->salvaged.clear();
@@ -401,8 +385,8 @@ int QtCommDriver::FlushComm(int id, int queue) {
         return 0;
     }
     const bool ok =
-        p->serial->clear(queue == TransmitQueue ? QSerialPort::Output : QSerialPort::Input);
-    CheckError(*p);
+        p->serial->clear(queue == Queue::Transmit ? QSerialPort::Output : QSerialPort::Input);
+    checkError(*p);
     return ok || p->failed ? 0 : -1;
 }
 
@@ -411,7 +395,7 @@ namespace {
 // on its last close drops DTR, which would switch the radio on again the moment the port is
 // closed. So the port is closed while a second descriptor still holds the device, and that
 // one is closed after hang-up has been turned off: the lines stay as the program set them.
-void CloseKeepingLines(QSerialPort& serial) {
+void closeKeepingLines(QSerialPort& serial) {
 #ifdef Q_OS_UNIX
     const int fd = static_cast<int>(serial.handle());
     const int keep = fd >= 0 ? ::dup(fd) : -1;
@@ -430,40 +414,40 @@ void CloseKeepingLines(QSerialPort& serial) {
 }
 }  // namespace
 
-int QtCommDriver::CloseComm(int id) {
-    Port* p = Find(id);
+int QtCommDriver::closeComm(int id) {
+    Port* p = find(id);
     if (!p) {
-        return IE_NOPEN;
+        return OpenFailure::kNotOpen;
     }
     if (p->serial->isOpen()) {
-        CloseKeepingLines(*p->serial);
+        closeKeepingLines(*p->serial);
     }
     m_ports[id].reset();
     return 0;
 }
 
-platform::TimeNs QtCommDriver::TransmitDoneAt(int id) const {
-    const Port* p = Find(id);
+platform::TimeNs QtCommDriver::transmitDoneAt(int id) const {
+    const Port* p = find(id);
     return p ? p->doneAt : 0;
 }
 
-platform::TimeNs QtCommDriver::Now() const {
+platform::TimeNs QtCommDriver::now() const {
     return m_scheduler.now();
 }
 
-void QtCommDriver::CheckError(Port& p) {
+void QtCommDriver::checkError(Port& p) {
     const QSerialPort::SerialPortError e = p.serial->error();
     if (e == QSerialPort::NoError) {
         return;
     }
-    if (DeviceFailed(e) && DeviceGone(*p.serial)) {
-        GiveUp(p);
+    if (deviceFailed(e) && deviceGone(*p.serial)) {
+        giveUp(p);
     } else {
         p.serial->clearError();
     }
 }
 
-void QtCommDriver::GiveUp(Port& p) {
+void QtCommDriver::giveUp(Port& p) {
     p.failed = true;
     p.failureToReport = true;
     p.salvaged += p.serial->readAll();

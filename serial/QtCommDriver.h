@@ -16,7 +16,7 @@ namespace serial {
 // VORLIX_COM1 to VORLIX_COM4 when it is set (a USB adapter, a pseudo-terminal), else the
 // first four serial ports of the machine (/dev/ttyS0 to /dev/ttyS3; COM1 to COM4 on
 // Windows). Any other name gives an empty text.
-QString DeviceForPort(const std::string& name);
+QString deviceForPort(const std::string& name);
 
 // The communications driver on QSerialPort. The identifier of an open port is its number
 // less one (COM1 is 0), so a port is open at most once. Reads and writes never wait:
@@ -25,8 +25,8 @@ QString DeviceForPort(const std::string& name);
 // - a write queues and hands the bytes to the device at once; the queue grows beyond the
 //   size asked for rather than lose a byte;
 // - a device that fails (an adapter pulled out) is closed at its first error; the next read
-//   reports the failure once (error word CE_IOE) and later reads find nothing. A device that
-//   only takes no more for a while (its buffer full) keeps the rest queued instead.
+//   reports the failure once (error word CommError::kDeviceFailed) and later reads find nothing. A
+//   device that only takes no more for a while (its buffer full) keeps the rest queued instead.
 // The clock is the scheduler's, so the transmit done-at time runs on the same time as the
 // windows' timers.
 class QtCommDriver : public CommDriver {
@@ -34,19 +34,18 @@ public:
     explicit QtCommDriver(platform::Scheduler& scheduler);
     ~QtCommDriver() override;
 
-    int OpenComm(const std::string& name, std::uint16_t rxQueueSize,
-                 std::uint16_t txQueueSize) override;
-    int BuildCommDCB(const std::string& def, Dcb& dcb) override;
-    int SetCommState(int id, const Dcb& dcb) override;
-    int EscapeCommFunction(int id, int function) override;
-    int WriteComm(int id, const std::uint8_t* data, int n) override;
-    int ReadComm(int id, std::uint8_t* data, int n) override;
-    std::uint16_t GetCommError(int id) override;
-    int FlushComm(int id, int queue) override;
-    int CloseComm(int id) override;
-    platform::TimeNs TransmitDoneAt(int id) const override;
-    platform::TimeNs Now() const override;
-    QString OpenFailureText(int code) const override;
+    OpenResult openComm(const std::string& name, std::uint16_t rxQueueSize,
+                        std::uint16_t txQueueSize) override;
+    int buildCommDcb(const std::string& def, Dcb& dcb) override;
+    int setCommState(int id, const Dcb& dcb) override;
+    int escapeCommFunction(int id, EscapeFunction function) override;
+    int writeComm(int id, const std::uint8_t* data, int n) override;
+    int readComm(int id, std::uint8_t* data, int n) override;
+    std::uint16_t getCommError(int id) override;
+    int flushComm(int id, Queue queue) override;
+    int closeComm(int id) override;
+    platform::TimeNs transmitDoneAt(int id) const override;
+    platform::TimeNs now() const override;
 
 private:
     struct Port {
@@ -60,20 +59,18 @@ private:
     };
     static constexpr int kPorts = 4;
 
-    Port* Find(int id);
-    const Port* Find(int id) const;
+    Port* find(int id);
+    const Port* find(int id) const;
     // Pulls what waits at the device into the port's buffer and pushes out what is queued,
     // without waiting; stops using the device when it has failed.
-    void Pump(Port& p);
+    void pump(Port& p);
     // Looks at the port's error after a call: a failed device is given up, anything else
     // is cleared so it cannot disturb later calls.
-    void CheckError(Port& p);
-    void GiveUp(Port& p);
+    void checkError(Port& p);
+    void giveUp(Port& p);
 
     platform::Scheduler& m_scheduler;
     std::array<std::unique_ptr<Port>, kPorts> m_ports;
-    int m_lastFailureCode = 0;
-    QString m_lastFailureText;
 };
 
 }  // namespace serial

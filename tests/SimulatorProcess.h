@@ -12,7 +12,7 @@ namespace testing {
 inline const QString kSimulatorPath = QStringLiteral(VORLIX_BINARY_DIR "/radiosim/vorlix-sim");
 
 // The first line the process writes, waiting for it up to deadlineMs; empty when none came.
-inline QString FirstLine(QProcess& process, int deadlineMs) {
+inline QString firstLine(QProcess& process, int deadlineMs) {
     QElapsedTimer waited;
     waited.start();
     while (!process.canReadLine() && waited.elapsed() < deadlineMs &&
@@ -23,13 +23,13 @@ inline QString FirstLine(QProcess& process, int deadlineMs) {
 }
 
 // Starts the simulator with args; the device it serves, or empty when it did not start.
-inline QString StartSimulator(QProcess& sim, const QStringList& args, int deadlineMs = 15000) {
+inline QString startSimulator(QProcess& sim, const QStringList& args, int deadlineMs = 15000) {
     sim.setProcessChannelMode(QProcess::SeparateChannels);
     sim.start(kSimulatorPath, args);
     if (!sim.waitForStarted(deadlineMs)) {
         return {};
     }
-    return FirstLine(sim, deadlineMs);
+    return firstLine(sim, deadlineMs);
 }
 
 }  // namespace testing

@@ -1,5 +1,5 @@
 # Shared set-up for scripts/run and scripts/test: installs the Debian packages the build
-# needs when they are missing, then configures and builds.
+# needs when they are missing.
 # shellcheck shell=bash
 
 VORLIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -39,14 +39,4 @@ vorlix_install_packages() {
     echo "== installing: ${missing[*]}"
     vorlix_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     vorlix_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
-
-# vorlix_build DIR [cmake options...]: configure (once) and build into DIR.
-vorlix_build() {
-    local dir="$1"
-    shift
-    local jobs
-    jobs="$(nproc 2>/dev/null || echo 2)"
-    cmake -S "$VORLIX_ROOT" -B "$dir" "$@"
-    cmake --build "$dir" -j "$jobs"
 }

@@ -19,7 +19,7 @@ const QString kDemo = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo");
 constexpr int kDeadlineMs = 120'000;
 
 // Intel HEX data record.
-QByteArray Record(int address, const QByteArray& data, int type = 0) {
+QByteArray record(int address, const QByteArray& data, int type = 0) {
     int sum = data.size() + (address >> 8) + (address & 0xFF) + type;
     QByteArray line = QByteArray(":") + QByteArray::number(data.size(), 16).rightJustified(2, '0') +
                       QByteArray::number(address, 16).rightJustified(4, '0') +
@@ -62,7 +62,7 @@ public:
             const QString& portDevice = {}) const {
         Run r;
         QProcess sim;
-        const QString device = testing::StartSimulator(
+        const QString device = testing::startSimulator(
             sim,
             QStringList{"--report", path("report.txt"), "--flash-out", path("flash.bin")} + simArgs,
             10'000);
@@ -101,7 +101,7 @@ public:
 };
 
 // The number of pages the simulated radio stored, from its report.
-int PagesWritten(const QString& report) {
+int pagesWritten(const QString& report) {
     const auto m = QRegularExpression("pages written: (\\d+)").match(report);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
@@ -148,7 +148,7 @@ private Q_SLOTS:
                          qPrintable(QString("page %1 written but not marked").arg(page)));
             }
         }
-        QCOMPARE(PagesWritten(r.report), marked);
+        QCOMPARE(pagesWritten(r.report), marked);
     }
 
     // Each way a run can fail has its own status and its message, and a damaged file sends
@@ -192,10 +192,10 @@ private Q_SLOTS:
             f.write(text);
         } else if (damage == "object") {
             // The last data record has one digit changed: its checksum no longer fits.
-            QByteArray last = Record(0x4000, QByteArray(16, '\x22'));
+            QByteArray last = record(0x4000, QByteArray(16, '\x22'));
             last.replace(9, 4, "2223");
             shop.write("BROKEN.OBJ",
-                       Record(0x0000, QByteArray(16, '\x11')) + last + ":00000001FF\r\n");
+                       record(0x0000, QByteArray(16, '\x11')) + last + ":00000001FF\r\n");
         }
         const QString file = damage == "object" ? "BROKEN.OBJ" : "RADIO.OBJ";
         QStringList args{"--program", shop.path(file)};
@@ -209,7 +209,7 @@ private Q_SLOTS:
                  qPrintable(QString("status %1\n%2%3").arg(r.exitCode).arg(r.out, r.err)));
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         if (damage == "object" || damage == "boot") {
-            QCOMPARE(PagesWritten(r.report), 0);
+            QCOMPARE(pagesWritten(r.report), 0);
             QVERIFY(!r.flash.contains(QByteArray(16, '\x11')));
         }
         if (damage == "boot") {
@@ -223,7 +223,7 @@ private Q_SLOTS:
     // its acknowledge, in this order and with rising times.
     void traceOfAShortRun() {
         Shop shop;
-        shop.write("ONE.OBJ", Record(0x0100, QByteArray(16, '\x5A')) + ":00000001FF\r\n");
+        shop.write("ONE.OBJ", record(0x0100, QByteArray(16, '\x5A')) + ":00000001FF\r\n");
         const Run r = shop.run({"--program", shop.path("ONE.OBJ"), "--trace", shop.path("t.txt")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         QFile f(shop.path("t.txt"));

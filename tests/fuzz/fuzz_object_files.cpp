@@ -10,7 +10,7 @@
 #include "image/Records.h"
 
 namespace {
-void Require(bool ok) {
+void require(bool ok) {
     if (!ok) {
         __builtin_trap();
     }
@@ -27,21 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto bootFault = image::loadBootCode(text, line, boot);
     if (bootFault) {
-        Require(!bootFault->what.empty());
+        require(!bootFault->what.empty());
     }
 
     const auto imageFault = image::loadImage(text, line, picture, map);
     if (imageFault) {
-        Require(!imageFault->what.empty());
+        require(!imageFault->what.empty());
         for (std::uint8_t flag : map) {
-            Require(flag == 0);
+            require(flag == 0);
         }
     } else {
         // A page that no record touched is never marked, and an image built from sound
         // records only is one the readers agree on line by line.
         image::clearRetainedPages(map);
         for (int p = image::kRetainFirstPage; p <= image::kRetainLastPage; ++p) {
-            Require(map[p] == 0);
+            require(map[p] == 0);
         }
     }
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // A record the checker accepts passes the checksum rule of the decoder.
             image::BootBuffer scratch{};
             if (check.address + check.count <= image::kBootBufferSize) {
-                Require(image::readBootRecord(line, scratch));
+                require(image::readBootRecord(line, scratch));
             }
         }
         return true;

@@ -8,7 +8,7 @@
 // Writes Intel HEX records with right checksums, for tests that need well-formed files.
 namespace hexrec {
 
-inline std::string Record(std::uint8_t type, std::uint16_t address,
+inline std::string record(std::uint8_t type, std::uint16_t address,
                           const std::vector<std::uint8_t>& data, bool lowerCase = false) {
     const char* fmt = lowerCase ? "%02x" : "%02X";
     std::string s = ":";
@@ -30,16 +30,16 @@ inline std::string Record(std::uint8_t type, std::uint16_t address,
     return s;
 }
 
-inline std::string Data(std::uint16_t address, const std::vector<std::uint8_t>& data) {
-    return Record(0x00, address, data);
+inline std::string data(std::uint16_t address, const std::vector<std::uint8_t>& data) {
+    return record(0x00, address, data);
 }
 
-inline std::string EndOfFile() {
+inline std::string endOfFile() {
     return ":00000001FF";
 }
 
 // count bytes starting at first, rising by one.
-inline std::vector<std::uint8_t> Bytes(unsigned count, std::uint8_t first = 0) {
+inline std::vector<std::uint8_t> bytes(unsigned count, std::uint8_t first = 0) {
     std::vector<std::uint8_t> v(count);
     for (unsigned i = 0; i < count; ++i) {
         v[i] = static_cast<std::uint8_t>(first + i);

@@ -13,7 +13,7 @@ Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
-QList<int> Marked(const PageMap& map) {
+QList<int> marked(const PageMap& map) {
     QList<int> pages;
     for (int p = 0; p < kPageCount; ++p) {
         if (map[p]) {
@@ -76,20 +76,20 @@ private Q_SLOTS:
         l.map.fill(1);
         clearPageMap(l.map);
         for (int i = 0; i < addresses.size(); ++i) {
-            l.line.read(hexrec::Data(static_cast<std::uint16_t>(addresses[i]),
-                                     hexrec::Bytes(static_cast<unsigned>(counts[i]))));
+            l.line.read(hexrec::data(static_cast<std::uint16_t>(addresses[i]),
+                                     hexrec::bytes(static_cast<unsigned>(counts[i]))));
             readImageRecord(l.line, *l.image, l.map);
         }
         if (retain) {
             clearRetainedPages(l.map);
         }
-        QCOMPARE(Marked(l.map), pages);
+        QCOMPARE(marked(l.map), pages);
     }
 
     void wrappingRecordStoresAtBothEnds() {
         Loaded l;
         l.image->fill(0);
-        l.line.read(hexrec::Data(0xFFFE, {1, 2, 3, 4}));
+        l.line.read(hexrec::data(0xFFFE, {1, 2, 3, 4}));
         readImageRecord(l.line, *l.image, l.map);
         QCOMPARE(int((*l.image)[0xFFFE]), 1);
         QCOMPARE(int((*l.image)[0xFFFF]), 2);
@@ -109,21 +109,21 @@ private Q_SLOTS:
     // A whole file: later records win, every byte no record wrote is erased flash.
     void fileLaterRecordWinsAndGapsAreErased() {
         Loaded l;
-        const std::string text = hexrec::Data(0x1000, {1, 2, 3}) + "\n" +
-                                 hexrec::Data(0x1001, {9}) + "\n\n" + hexrec::EndOfFile() + "\n";
+        const std::string text = hexrec::data(0x1000, {1, 2, 3}) + "\n" +
+                                 hexrec::data(0x1001, {9}) + "\n\n" + hexrec::endOfFile() + "\n";
         QVERIFY(!loadImage(text, l.line, *l.image, l.map));
         QCOMPARE(int((*l.image)[0x1000]), 1);
         QCOMPARE(int((*l.image)[0x1001]), 9);
         QCOMPARE(int((*l.image)[0x1002]), 3);
         QCOMPARE(int((*l.image)[0x1003]), 0xFF);
         QCOMPARE(int((*l.image)[0x0FFF]), 0xFF);
-        QCOMPARE(Marked(l.map), QList<int>{32});
+        QCOMPARE(marked(l.map), QList<int>{32});
     }
 
     void emptyFileMarksNothing() {
         Loaded l;
         QVERIFY(!loadImage("", l.line, *l.image, l.map));
-        QCOMPARE(Marked(l.map), QList<int>{});
+        QCOMPARE(marked(l.map), QList<int>{});
     }
 
     // A damaged file leaves no page marked, whatever its good lines marked before.
@@ -136,7 +136,7 @@ private Q_SLOTS:
                                   << "RADIO.OBJ line 3: record is cut short: 11 characters, its "
                                      "count of 4 bytes needs 19";
         QTest::newRow("non-zero base")
-            << hexrec::Record(4, 0, {0, 1})
+            << hexrec::record(4, 0, {0, 1})
             << "RADIO.OBJ line 3: address base record (type 04) sets base 0x0001: its data would "
                "lie outside the radio's 64 KiB";
     }
@@ -145,22 +145,22 @@ private Q_SLOTS:
         QFETCH(QString, described);
         Loaded l;
         const std::string text =
-            hexrec::Data(0x0000, {1}) + "\n" + hexrec::Data(0x8000, {2}) + "\n" + last + "\n";
+            hexrec::data(0x0000, {1}) + "\n" + hexrec::data(0x8000, {2}) + "\n" + last + "\n";
         const auto fault = loadImage(text, l.line, *l.image, l.map);
         QVERIFY(fault);
         QCOMPARE(QString::fromStdString(fault->describe("RADIO.OBJ")), described);
-        QCOMPARE(Marked(l.map), QList<int>{});
+        QCOMPARE(marked(l.map), QList<int>{});
     }
 
     // A start-address record is not program data: without this rule its four bytes would be
     // stored at address 0.
     void startAddressRecordNotStored() {
         Loaded l;
-        const std::string text = hexrec::Data(0x0100, {1}) + "\n" +
-                                 hexrec::Record(3, 0, {0x12, 0x34, 0x56, 0x78}) + "\n";
+        const std::string text = hexrec::data(0x0100, {1}) + "\n" +
+                                 hexrec::record(3, 0, {0x12, 0x34, 0x56, 0x78}) + "\n";
         QVERIFY(!loadImage(text, l.line, *l.image, l.map));
         QCOMPARE(int((*l.image)[0]), 0xFF);
-        QCOMPARE(Marked(l.map), QList<int>{2});
+        QCOMPARE(marked(l.map), QList<int>{2});
     }
 };
 

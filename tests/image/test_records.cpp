@@ -11,14 +11,14 @@ Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
-RecordLine LineOf(const std::string& text) {
+RecordLine lineOf(const std::string& text) {
     RecordLine l;
     l.read(text);
     return l;
 }
 
 // A buffer filled with a value no record below writes, to see what a record stored.
-BootBuffer Untouched() {
+BootBuffer untouched() {
     BootBuffer b;
     b.fill(0x5A);
     return b;
@@ -51,7 +51,7 @@ private Q_SLOTS:
 
     // A digit value above 15 loses its high part in the byte.
     void byteAndWordByPosition() {
-        const RecordLine l = LineOf(":G0aBcD");
+        const RecordLine l = lineOf(":G0aBcD");
         QCOMPARE(int(hexByteAt(l, 2)), 0x00);
         QCOMPARE(int(hexByteAt(l, 4)), 0xAB);
         QCOMPARE(int(hexWordAt(l, 4)), 0xABCD);
@@ -81,7 +81,7 @@ private Q_SLOTS:
                                     << std::string("\x01\x02\x03\x04");
         QTest::newRow("lower case") << std::string(":04001000a1b2c3d402") << true << 0x10
                                     << std::string("\xA1\xB2\xC3\xD4");
-        QTest::newRow("end of file") << hexrec::EndOfFile() << true << 0 << std::string("\x5A");
+        QTest::newRow("end of file") << hexrec::endOfFile() << true << 0 << std::string("\x5A");
         QTest::newRow("changed data byte stored anyway")
             << std::string(":0400100001020305E2") << false << 0x10
             << std::string("\x01\x02\x03\x05");
@@ -91,17 +91,17 @@ private Q_SLOTS:
         QTest::newRow("start character ignored") << std::string("X0400100001020304E2") << true
                                                  << 0x10 << std::string("\x01\x02\x03\x04");
         QTest::newRow("type ignored")
-            << hexrec::Record(0x07, 0x20, {9, 8}) << true << 0x20 << std::string("\x09\x08");
+            << hexrec::record(0x07, 0x20, {9, 8}) << true << 0x20 << std::string("\x09\x08");
         QTest::newRow("last two positions sent")
-            << hexrec::Data(0x0300, {0xEE, 0xDD}) << true << 768 << std::string("\xEE\xDD");
+            << hexrec::data(0x0300, {0xEE, 0xDD}) << true << 768 << std::string("\xEE\xDD");
     }
     void bootRecord() {
         QFETCH(std::string, line);
         QFETCH(bool, checksumRight);
         QFETCH(int, at);
         QFETCH(std::string, stored);
-        BootBuffer b = Untouched();
-        QCOMPARE(readBootRecord(LineOf(line), b), checksumRight);
+        BootBuffer b = untouched();
+        QCOMPARE(readBootRecord(lineOf(line), b), checksumRight);
         for (std::size_t i = 0; i < stored.size(); ++i) {
             QCOMPARE(int(b[at + i]), int(static_cast<std::uint8_t>(stored[i])));
         }
@@ -110,8 +110,8 @@ private Q_SLOTS:
 
     // A record reaching past position 1024 never writes outside the buffer.
     void bootRecordBeyondBufferStaysInside() {
-        BootBuffer b = Untouched();
-        QVERIFY(readBootRecord(LineOf(hexrec::Data(0x03FF, {1, 2, 3})), b));
+        BootBuffer b = untouched();
+        QVERIFY(readBootRecord(lineOf(hexrec::data(0x03FF, {1, 2, 3})), b));
         QCOMPARE(int(b[1023]), 1);
         QCOMPARE(int(b[1024]), 2);
     }
@@ -125,28 +125,28 @@ private Q_SLOTS:
         auto row = [](const char* name, std::string line, V v, const char* problem = "") {
             QTest::newRow(name) << line << int(v) << QString::fromLatin1(problem);
         };
-        row("data", hexrec::Data(0x100, {1, 2}), V::Data);
-        row("data in lower case", hexrec::Record(0, 0xABC, {0xAB}, true), V::Data);
-        row("data record with no bytes", hexrec::Data(0x100, {}), V::NoData);
-        row("end of file", hexrec::EndOfFile(), V::NoData);
+        row("data", hexrec::data(0x100, {1, 2}), V::Data);
+        row("data in lower case", hexrec::record(0, 0xABC, {0xAB}, true), V::Data);
+        row("data record with no bytes", hexrec::data(0x100, {}), V::NoData);
+        row("end of file", hexrec::endOfFile(), V::NoData);
         row("blank", " \t ", V::Blank);
         row("empty", "", V::Blank);
         row("end-of-file mark", "\x1A", V::Blank);
-        row("segment start address", hexrec::Record(3, 0, {0x12, 0x34, 0x56, 0x78}), V::NoData);
-        row("linear start address", hexrec::Record(5, 0, {0x12, 0x34, 0x56, 0x78}), V::NoData);
-        row("segment base 0", hexrec::Record(2, 0, {0, 0}), V::NoData);
-        row("linear base 0", hexrec::Record(4, 0, {0, 0}), V::NoData);
-        row("linear base 1", hexrec::Record(4, 0, {0, 1}), V::Broken,
+        row("segment start address", hexrec::record(3, 0, {0x12, 0x34, 0x56, 0x78}), V::NoData);
+        row("linear start address", hexrec::record(5, 0, {0x12, 0x34, 0x56, 0x78}), V::NoData);
+        row("segment base 0", hexrec::record(2, 0, {0, 0}), V::NoData);
+        row("linear base 0", hexrec::record(4, 0, {0, 0}), V::NoData);
+        row("linear base 1", hexrec::record(4, 0, {0, 1}), V::Broken,
             "address base record (type 04) sets base 0x0001: its data would lie outside the "
             "radio's 64 KiB");
-        row("segment base 0x1000", hexrec::Record(2, 0, {0x10, 0}), V::Broken,
+        row("segment base 0x1000", hexrec::record(2, 0, {0x10, 0}), V::Broken,
             "address base record (type 02) sets base 0x1000: its data would lie outside the "
             "radio's 64 KiB");
-        row("base of 3 bytes", hexrec::Record(4, 0, {0, 0, 0}), V::Broken,
+        row("base of 3 bytes", hexrec::record(4, 0, {0, 0, 0}), V::Broken,
             "address base record (type 04) carries 3 bytes, it carries 2");
-        row("unknown type", hexrec::Record(6, 0, {1}), V::Broken,
+        row("unknown type", hexrec::record(6, 0, {1}), V::Broken,
             "record type 06 is not an Intel HEX record type");
-        row("end of file with data", hexrec::Record(1, 0, {1, 2}), V::Broken,
+        row("end of file with data", hexrec::record(1, 0, {1, 2}), V::Broken,
             "end-of-file record carries 2 data bytes, it carries none");
         row("bad checksum", ":0400100001020305E2", V::Broken, "checksum is 0xE2, should be 0xE1");
         row("cut inside data", ":04001000010203", V::Broken,
@@ -157,10 +157,10 @@ private Q_SLOTS:
             "character 'G' at position 2 is not a hexadecimal digit");
         row("space in data", ":04001000010 0304E2", V::Broken,
             "character code 0x20 at position 13 is not a hexadecimal digit");
-        row("too long", hexrec::Data(0, hexrec::Bytes(123)), V::Broken,
+        row("too long", hexrec::data(0, hexrec::bytes(123)), V::Broken,
             "line is 257 characters long, a record line holds at most 255");
-        row("longest that fits", hexrec::Data(0, hexrec::Bytes(122)), V::Data);
-        row("trailing text after checksum", hexrec::Data(0x10, {7}) + " ; note", V::Data);
+        row("longest that fits", hexrec::data(0, hexrec::bytes(122)), V::Data);
+        row("trailing text after checksum", hexrec::data(0x10, {7}) + " ; note", V::Data);
     }
     void checkRecord() {
         QFETCH(std::string, line);
@@ -173,10 +173,10 @@ private Q_SLOTS:
 
     void bootFileFillsUnwrittenWithErased() {
         RecordLine l;
-        BootBuffer b = Untouched();
-        const std::string text = hexrec::Data(0, {1, 2}) + "\r\n\r\n" + hexrec::Data(0x0300, {3}) +
-                                 "\r\n" + hexrec::Record(5, 0, {0xDE, 0xAD, 0xBE, 0xEF}) + "\r\n" +
-                                 hexrec::EndOfFile() + "\r\n";
+        BootBuffer b = untouched();
+        const std::string text = hexrec::data(0, {1, 2}) + "\r\n\r\n" + hexrec::data(0x0300, {3}) +
+                                 "\r\n" + hexrec::record(5, 0, {0xDE, 0xAD, 0xBE, 0xEF}) + "\r\n" +
+                                 hexrec::endOfFile() + "\r\n";
         QVERIFY(!loadBootCode(text, l, b));
         QCOMPARE(int(b[0]), 1);
         QCOMPARE(int(b[1]), 2);
@@ -192,21 +192,21 @@ private Q_SLOTS:
         QTest::addColumn<std::string>("text");
         QTest::addColumn<QString>("described");
         QTest::addColumn<bool>("checksum");
-        const std::string good = hexrec::Data(0, hexrec::Bytes(16)) + "\n";
+        const std::string good = hexrec::data(0, hexrec::bytes(16)) + "\n";
         QTest::newRow("empty") << std::string() << "boot.obj: the file holds no data record"
                                << false;
-        QTest::newRow("only end of file") << hexrec::EndOfFile() + "\n"
+        QTest::newRow("only end of file") << hexrec::endOfFile() + "\n"
                                           << "boot.obj: the file holds no data record" << false;
         QTest::newRow("checksum on last line")
             << good + good + ":0400100001020305E2"
             << "boot.obj line 3: checksum is 0xE2, should be 0xE1" << true;
         QTest::newRow("beyond position 1024")
-            << good + "\n" + hexrec::Data(0x03FE, {1, 2, 3, 4})
+            << good + "\n" + hexrec::data(0x03FE, {1, 2, 3, 4})
             << "boot.obj line 3: record of 4 bytes at 0x03FE reaches beyond position 1024 of the "
                "boot code"
             << false;
         QTest::newRow("cut line, CR line ends")
-            << hexrec::Data(0, hexrec::Bytes(16)) + "\r:1000000001"
+            << hexrec::data(0, hexrec::bytes(16)) + "\r:1000000001"
             << "boot.obj line 2: record is cut short: 11 characters, "
                "its count of 16 bytes needs 43"
             << false;
@@ -227,7 +227,7 @@ private Q_SLOTS:
     void bootRecordEndingOnPosition1024Passes() {
         RecordLine l;
         BootBuffer b;
-        QVERIFY(!loadBootCode(hexrec::Data(0x03FD, {1, 2, 3, 4}), l, b));
+        QVERIFY(!loadBootCode(hexrec::data(0x03FD, {1, 2, 3, 4}), l, b));
         QCOMPARE(int(b[1024]), 4);
     }
 };

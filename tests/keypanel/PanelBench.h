@@ -8,8 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "PanelControls.h"
 #include "SpyDriver.h"
-#include "keypanel/Panel.h"
+#include "keypanel/KeypadPanel.h"
 #include "platform/Dialogs.h"
 #include "platform/RecordingDialogs.h"
 #include "platform/VirtualScheduler.h"
@@ -18,14 +19,13 @@
 
 namespace kptest {
 
-using keypanel::TForm1;
 using radiosim::SimulatedDriver;
 
 // A display line as the read-back hands it over: the characters read, then spaces to 51.
-inline QString Shown(const QString& text) {
-    return text.leftJustified(TForm1::kDisplayBufferSize, QLatin1Char(' '));
+inline QString shown(const QString& text) {
+    return text.leftJustified(KeypadPanel::kDisplayBufferSize, QLatin1Char(' '));
 }
-inline const QString kBlank = Shown(QString());
+inline const QString kBlank = shown(QString());
 
 struct Bench {
     platform::VirtualScheduler clock;
@@ -34,24 +34,25 @@ struct Bench {
     SimulatedDriver sim{clock, radio};
     SpyDriver line{sim};
     platform::Platform platform{clock, dialogs};
-    std::unique_ptr<TForm1> panel;
+    std::unique_ptr<KeypadPanel> panel;
 
     Bench() { clock.setReporter(&dialogs); }
 
-    TForm1& start(const QStringList& args = {}) {
-        panel = std::make_unique<TForm1>(platform, line, args);
+    KeypadPanel& start(const QStringList& args = {}) {
+        panel = std::make_unique<KeypadPanel>(platform, line, args);
         panel->show();
         return *panel;
     }
     // Started, with the start-up's refresh and read-back over and forgotten; the clock at 1 s.
-    TForm1& started() {
+    KeypadPanel& started() {
         start();
         clock.advance(1000);
         line.clear();
         return *panel;
     }
 
-    void click(int number) { QTest::mouseClick(panel->SpeedButton(number), Qt::LeftButton); }
+    PanelControls ui() const { return PanelControls(*panel); }
+    void click(int number) { QTest::mouseClick(panel->key(number), Qt::LeftButton); }
     void choose(QRadioButton* button) {
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
     }

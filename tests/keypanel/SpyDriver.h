@@ -20,7 +20,9 @@ public:
     explicit SpyDriver(serial::CommDriver& inner) : ForwardingCommDriver(inner) {}
 
     std::function<void(const QString& call)> onCall;
-    QStringList calls;       // "Open COM1 512 512", "Write 1", "Flush 1", "Escape 5", ...
+    // "Open COM1 512 512", "Write 1", "Flush 1", "Escape 5", ...: the line switches and the
+    // queues by their numbers in the driver interface.
+    QStringList calls;
     std::vector<Sent> sent;  // each byte the panel queued, with when it did
 
     QString sentText() const {
@@ -42,44 +44,45 @@ public:
         sent.clear();
     }
 
-    int OpenComm(const std::string& name, std::uint16_t rx, std::uint16_t tx) override {
-        Note(QStringLiteral("Open %1 %2 %3").arg(QString::fromStdString(name)).arg(rx).arg(tx));
-        return inner().OpenComm(name, rx, tx);
+    serial::OpenResult openComm(const std::string& name, std::uint16_t rx,
+                                std::uint16_t tx) override {
+        note(QStringLiteral("Open %1 %2 %3").arg(QString::fromStdString(name)).arg(rx).arg(tx));
+        return inner().openComm(name, rx, tx);
     }
-    int BuildCommDCB(const std::string& def, serial::Dcb& dcb) override {
-        Note(QStringLiteral("BuildCommDCB ") + QString::fromStdString(def));
-        return inner().BuildCommDCB(def, dcb);
+    int buildCommDcb(const std::string& def, serial::Dcb& dcb) override {
+        note(QStringLiteral("BuildCommDCB ") + QString::fromStdString(def));
+        return inner().buildCommDcb(def, dcb);
     }
-    int SetCommState(int id, const serial::Dcb& dcb) override {
-        Note(QStringLiteral("SetCommState"));
-        return inner().SetCommState(id, dcb);
+    int setCommState(int id, const serial::Dcb& dcb) override {
+        note(QStringLiteral("SetCommState"));
+        return inner().setCommState(id, dcb);
     }
-    int EscapeCommFunction(int id, int function) override {
-        Note(QStringLiteral("Escape %1").arg(function));
-        return inner().EscapeCommFunction(id, function);
+    int escapeCommFunction(int id, serial::EscapeFunction function) override {
+        note(QStringLiteral("Escape %1").arg(static_cast<int>(function)));
+        return inner().escapeCommFunction(id, function);
     }
-    int WriteComm(int id, const std::uint8_t* data, int n) override {
+    int writeComm(int id, const std::uint8_t* data, int n) override {
         for (int i = 0; i < n; ++i) {
-            Note(QStringLiteral("Write ") + QLatin1Char(static_cast<char>(data[i])));
-            sent.push_back({static_cast<char>(data[i]), inner().Now() / 1e6});
+            note(QStringLiteral("Write ") + QLatin1Char(static_cast<char>(data[i])));
+            sent.push_back({static_cast<char>(data[i]), inner().now() / 1e6});
         }
-        return inner().WriteComm(id, data, n);
+        return inner().writeComm(id, data, n);
     }
-    int ReadComm(int id, std::uint8_t* data, int n) override {
-        Note(QStringLiteral("Read %1").arg(n));
-        return inner().ReadComm(id, data, n);
+    int readComm(int id, std::uint8_t* data, int n) override {
+        note(QStringLiteral("Read %1").arg(n));
+        return inner().readComm(id, data, n);
     }
-    int FlushComm(int id, int queue) override {
-        Note(QStringLiteral("Flush %1").arg(queue));
-        return inner().FlushComm(id, queue);
+    int flushComm(int id, serial::Queue queue) override {
+        note(QStringLiteral("Flush %1").arg(static_cast<int>(queue)));
+        return inner().flushComm(id, queue);
     }
-    int CloseComm(int id) override {
-        Note(QStringLiteral("Close"));
-        return inner().CloseComm(id);
+    int closeComm(int id) override {
+        note(QStringLiteral("Close"));
+        return inner().closeComm(id);
     }
 
 private:
-    void Note(const QString& call) {
+    void note(const QString& call) {
         if (onCall) {
             onCall(call);
         }

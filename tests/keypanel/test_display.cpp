@@ -6,7 +6,7 @@
 #include "keypanel/DisplayLine.h"
 
 using keypanel::DisplayLine;
-using keypanel::WrapAtSpaces;
+using keypanel::wrapAtSpaces;
 
 class TestDisplay : public QObject {
     Q_OBJECT
@@ -34,12 +34,12 @@ private Q_SLOTS:
     void wrapsAtSpaces() {
         QFETCH(QString, text);
         QFETCH(QStringList, rows);
-        QCOMPARE(WrapAtSpaces(text, 13, [](const QString& s) { return int(s.size()); }), rows);
+        QCOMPARE(wrapAtSpaces(text, 13, [](const QString& s) { return int(s.size()); }), rows);
     }
 
     void lineIsFixedSizeFixedPitchPlainText() {
         DisplayLine line(QStringLiteral("Label2"));
-        line.setFont(keypanel::DisplayFont());
+        line.setFont(keypanel::displayFont());
         line.setGeometry(13, 6, 109, 27);
         QVERIFY(QFontInfo(line.font()).fixedPitch());
         QCOMPARE(QFontInfo(line.font()).pixelSize(), 13);
@@ -48,7 +48,7 @@ private Q_SLOTS:
         QCOMPARE(line.size(), QSize(109, 27));
         QCOMPARE(line.textFormat(), Qt::PlainText);
         // As many rows as the box holds (the last one may be cut at the bottom).
-        const QStringList rows = line.VisibleRows();
+        const QStringList rows = line.visibleRows();
         QVERIFY(rows.size() >= 1 && rows.size() <= 2);
         QVERIFY(rows.first().startsWith(QStringLiteral("<b>VORLIX")));
         const QFontMetrics fm(line.font());

@@ -1,29 +1,45 @@
 // The panel in real time on the Qt serial driver against the vorlix-sim program on a
 // pseudo-terminal: a key press reaches the radio and its display comes back into the lines.
-// Every wait is for a condition, with a generous deadline.
+// Also the keypanel program itself: its command line and its line trace. Every wait is for a
+// condition, with a generous deadline.
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
+#include "PanelControls.h"
 #include "keypanel/DisplayLine.h"
-#include "keypanel/Panel.h"
+#include "keypanel/KeypadPanel.h"
 #include "platform/Dialogs.h"
 #include "platform/QtScheduler.h"
 #include "platform/RecordingDialogs.h"
 #include "platform/Scheduler.h"
 #include "serial/QtCommDriver.h"
 #include "tests/SimulatorProcess.h"
+#include "tests/Skip.h"
 
-using keypanel::TForm1;
+using kptest::KeypadPanel;
+using kptest::PanelControls;
 
 namespace {
 
 using testing::kSimulatorPath;
 constexpr int kDeadlineMs = 15000;
+const QString kKeypanelPath = QStringLiteral(VORLIX_BINARY_DIR "/keypanel/keypanel");
+
+// The environment the program runs in, with these variables set on top.
+QProcessEnvironment environment(const QList<std::pair<QString, QString>>& set) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : set) {
+        env.insert(name, value);
+    }
+    return env;
+}
 
 }  // namespace
 
@@ -32,7 +48,7 @@ class TestEndToEnd : public QObject {
 private Q_SLOTS:
     void keyPressReachesTheRadioAndItsDisplayComesBack() {
         if (!QFile::exists(kSimulatorPath)) {
-            QSKIP("vorlix-sim is not built");
+            VORLIX_SKIP("vorlix-sim is not built");
         }
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -40,7 +56,7 @@ private Q_SLOTS:
 
         QProcess simulator;
         const QString device =
-            testing::StartSimulator(simulator, {QStringLiteral("--report"), reportPath});
+            testing::startSimulator(simulator, {QStringLiteral("--report"), reportPath});
         QVERIFY2(
             device.startsWith(QLatin1String("/dev/")),
             qPrintable(QStringLiteral("first line: '%1'; stderr: %2")
@@ -53,31 +69,32 @@ private Q_SLOTS:
             platform::QtScheduler scheduler(&dialogs);
             serial::QtCommDriver driver(scheduler);
             const platform::Platform platform{scheduler, dialogs};
-            TForm1 panel(platform, driver, {});
+            KeypadPanel panel(platform, driver, {});
             panel.show();
+            const PanelControls ui(panel);
             QCOMPARE(panel.windowTitle(), QStringLiteral("Vorlix (COM1)"));
-            QCOMPARE(panel.Label100->text(), QStringLiteral("OK"));
+            QCOMPARE(panel.portStatus(), QStringLiteral("OK"));
 
             // The start-up's refresh.
-            QTRY_VERIFY_WITH_TIMEOUT(panel.Label2->text().startsWith(QLatin1String("VORLIX")),
+            QTRY_VERIFY_WITH_TIMEOUT(ui.displayTop->text().startsWith(QLatin1String("VORLIX")),
                                      kDeadlineMs);
 
-            QTest::mouseClick(panel.SpeedButton(5), Qt::LeftButton);
+            QTest::mouseClick(panel.key(5), Qt::LeftButton);
             // The read-back 300 ms after the key may come before a slow line has brought the
             // whole reply; the refresh once a second then shows it all.
-            panel.CheckBox1->click();
-            QTRY_VERIFY_WITH_TIMEOUT(panel.Label3->text().contains(QLatin1String("KEY 5")),
+            ui.autoRefresh->click();
+            QTRY_VERIFY_WITH_TIMEOUT(ui.displayBottom->text().contains(QLatin1String("KEY 5")),
                                      kDeadlineMs);
-            QVERIFY(panel.Label2->text().contains(QLatin1String("CH 01")));
+            QVERIFY(ui.displayTop->text().contains(QLatin1String("CH 01")));
 
             // The up arrow: the radio goes to the next channel.
-            QTest::mouseClick(panel.SpeedButton(12), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(panel.Label2->text().contains(QLatin1String("CH 02")),
+            QTest::mouseClick(panel.key(12), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(ui.displayTop->text().contains(QLatin1String("CH 02")),
                                      kDeadlineMs);
-            QVERIFY(panel.Label3->text().contains(QLatin1String("KEY u")));
+            QVERIFY(ui.displayBottom->text().contains(QLatin1String("KEY u")));
 
             panel.close();
-            QCOMPARE(panel.Label100->text(), QStringLiteral("OK"));
+            QCOMPARE(panel.portStatus(), QStringLiteral("OK"));
             QVERIFY(dialogs.entries().empty());
         }
 
@@ -92,6 +109,95 @@ private Q_SLOTS:
         QVERIFY2(report.open(QIODevice::ReadOnly), qPrintable(reportPath));
         const QString text = QString::fromLocal8Bit(report.readAll());
         QVERIFY2(text.contains(QLatin1String("keys: 2 \"5u\"")), qPrintable(text));
+    }
+
+    void commandLineAnsweredWithoutAWindow_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("needsDisplay");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString noFile = QStringLiteral("keypanel: --trace needs a file name");
+        QTest::newRow("--help") << QStringList{"--help"} << false << 0 << "Usage: keypanel"
+                                << "";
+        QTest::newRow("--version")
+            << QStringList{"COM2", "--version"} << false << 0 << "keypanel " VORLIX_VERSION "\n"
+            << "";
+        QTest::newRow("--trace without a file")
+            << QStringList{"--trace"} << true << 64 << "" << noFile;
+        QTest::newRow("--trace without a file after the port")
+            << QStringList{"COM2", "--trace"} << true << 64 << "" << noFile;
+        QTest::newRow("trace file that cannot be written")
+            << QStringList{"--trace", "/nonexistent/kp.trace"} << true << 7 << ""
+            << "keypanel: Cannot write the trace file /nonexistent/kp.trace: ";
+    }
+    void commandLineAnsweredWithoutAWindow() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, needsDisplay);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        if (!QFile::exists(kKeypanelPath)) {
+            VORLIX_SKIP("keypanel is not built");
+        }
+        QProcess program;
+        // No window system at all for what must be answered before the application object
+        // exists; otherwise the offscreen one, so that a window would open if one were made.
+        // The port named is no device, so a start that went too far fails loudly.
+        program.setProcessEnvironment(environment(
+            {{QStringLiteral("QT_QPA_PLATFORM"),
+              needsDisplay ? QStringLiteral("offscreen") : QStringLiteral("no-such-platform")},
+             {QStringLiteral("VORLIX_COM1"), QStringLiteral("/nonexistent/tty")},
+             {QStringLiteral("VORLIX_COM2"), QStringLiteral("/nonexistent/tty")}}));
+        program.start(kKeypanelPath, args);
+        QVERIFY(program.waitForFinished(kDeadlineMs));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), status);
+        const QString gotOut = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString gotErr = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(out.isEmpty() ? gotOut.isEmpty() : gotOut.startsWith(out), qPrintable(gotOut));
+        // Qt may have its own say on stderr; the program's lines are those it signs.
+        const QStringList signedLines =
+            gotErr.split(QLatin1Char('\n'))
+                .filter(QRegularExpression(QStringLiteral("^keypanel:")));
+        QVERIFY2(err.isEmpty() ? signedLines.isEmpty()
+                               : signedLines.size() == 1 && signedLines.first().startsWith(err),
+                 qPrintable(gotErr));
+    }
+
+    // The trace names the step each byte belongs to: the start-up's refresh goes out before the
+    // panel exists, its reply is read back under the command that asked for it.
+    void traceNamesTheStartUpRefresh() {
+        if (!QFile::exists(kSimulatorPath) || !QFile::exists(kKeypanelPath)) {
+            VORLIX_SKIP("vorlix-sim or keypanel is not built");
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString tracePath = dir.filePath(QStringLiteral("kp.trace"));
+        QProcess simulator;
+        const QString device = testing::startSimulator(simulator, {});
+        QVERIFY2(device.startsWith(QLatin1String("/dev/")), qPrintable(device));
+
+        QProcess program;
+        program.setProcessEnvironment(
+            environment({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")},
+                         {QStringLiteral("VORLIX_COM1"), device}}));
+        program.start(kKeypanelPath, {QStringLiteral("--trace"), tracePath});
+        QVERIFY(program.waitForStarted(kDeadlineMs));
+        const auto trace = [&tracePath] {
+            QFile file(tracePath);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        const QRegularExpression sent(QStringLiteral("\\sPC>\\s+0x44 D  start-up\\n"));
+        const QRegularExpression readBack(QStringLiteral("\\s<RAD\\s+0x56 V  command \"D\"\\n"));
+        QTRY_VERIFY2_WITH_TIMEOUT(trace().contains(readBack), qPrintable(trace()), kDeadlineMs);
+        QVERIFY2(trace().contains(sent), qPrintable(trace()));
+        QVERIFY(trace().startsWith(QLatin1String("# KEYPANEL line trace")));
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(kDeadlineMs));
+        simulator.terminate();
+        QVERIFY(simulator.waitForFinished(kDeadlineMs));
     }
 };
 

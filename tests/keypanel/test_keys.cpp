@@ -11,6 +11,7 @@ namespace {
 
 struct KeyRow {
     int number;
+    const char* name;
     const char* caption;  // empty for a picture or the blank key
     QRect place;
     const char* command;
@@ -19,36 +20,36 @@ struct KeyRow {
 };
 
 const KeyRow kKeys[] = {
-    {1, "&1", {45, 198, 20, 20}, "1qD@", false, false},
-    {2, "&2", {70, 198, 20, 20}, "2qD@", false, false},
-    {3, "&3", {96, 198, 20, 20}, "3qD@", false, false},
-    {21, "&4", {45, 224, 20, 20}, "4qD@", false, false},
-    {5, "&5", {70, 224, 20, 20}, "5qD@", false, false},
-    {6, "&6", {96, 224, 20, 20}, "6qD@", false, false},
-    {7, "&7", {45, 250, 20, 20}, "7qD@", false, false},
-    {8, "&8", {70, 250, 20, 20}, "8qD@", false, false},
-    {9, "&9", {96, 250, 20, 20}, "9qD@", false, false},
-    {4, "&*", {45, 275, 20, 20}, "*qD@", false, false},
-    {10, "&0", {70, 275, 20, 20}, "0qD@", false, false},
-    {11, "&#", {96, 275, 20, 20}, "#qD@", false, false},
-    {12, "", {77, 96, 20, 20}, "uqD@", true, false},
-    {13, "", {77, 134, 20, 20}, "dqD@", true, false},
-    {14, "", {45, 115, 20, 20}, "lqD@", true, false},
-    {15, "", {109, 115, 20, 20}, "rqD@", true, false},
-    {16, "&end", {26, 147, 32, 20}, "eqD@", false, false},
-    {17, "&send", {109, 147, 33, 20}, "sqD@", false, false},
-    {18, "&c", {26, 173, 20, 20}, "cqD@", false, false},
-    {19, "s&ys", {51, 173, 27, 20}, "yqD@", false, false},
-    {22, "&grp", {90, 173, 26, 20}, "gqD@", false, false},
-    {20, "", {122, 173, 20, 20}, "D@", false, false},
-    {23, "&u", {72, 24, 25, 25}, "uqD@", false, true},
-    {24, "&d", {72, 64, 25, 25}, "dqD@", false, true},
-    {25, "&L", {32, 40, 25, 25}, "lqD@", false, true},
-    {26, "&R", {120, 40, 25, 25}, "rqD@", false, true},
+    {1, "key1", "&1", {45, 198, 20, 20}, "1qD@", false, false},
+    {2, "key2", "&2", {70, 198, 20, 20}, "2qD@", false, false},
+    {3, "key3", "&3", {96, 198, 20, 20}, "3qD@", false, false},
+    {21, "key4", "&4", {45, 224, 20, 20}, "4qD@", false, false},
+    {5, "key5", "&5", {70, 224, 20, 20}, "5qD@", false, false},
+    {6, "key6", "&6", {96, 224, 20, 20}, "6qD@", false, false},
+    {7, "key7", "&7", {45, 250, 20, 20}, "7qD@", false, false},
+    {8, "key8", "&8", {70, 250, 20, 20}, "8qD@", false, false},
+    {9, "key9", "&9", {96, 250, 20, 20}, "9qD@", false, false},
+    {4, "keyStar", "&*", {45, 275, 20, 20}, "*qD@", false, false},
+    {10, "key0", "&0", {70, 275, 20, 20}, "0qD@", false, false},
+    {11, "keyHash", "&#", {96, 275, 20, 20}, "#qD@", false, false},
+    {12, "keyUp", "", {77, 96, 20, 20}, "uqD@", true, false},
+    {13, "keyDown", "", {77, 134, 20, 20}, "dqD@", true, false},
+    {14, "keyLeft", "", {45, 115, 20, 20}, "lqD@", true, false},
+    {15, "keyRight", "", {109, 115, 20, 20}, "rqD@", true, false},
+    {16, "keyEnd", "&end", {26, 147, 32, 20}, "eqD@", false, false},
+    {17, "keySend", "&send", {109, 147, 33, 20}, "sqD@", false, false},
+    {18, "keyC", "&c", {26, 173, 20, 20}, "cqD@", false, false},
+    {19, "keySys", "s&ys", {51, 173, 27, 20}, "yqD@", false, false},
+    {22, "keyGroup", "&grp", {90, 173, 26, 20}, "gqD@", false, false},
+    {20, "keyRefresh", "", {122, 173, 20, 20}, "D@", false, false},
+    {23, "acceleratorUp", "&u", {72, 24, 25, 25}, "uqD@", false, true},
+    {24, "acceleratorDown", "&d", {72, 64, 25, 25}, "dqD@", false, true},
+    {25, "acceleratorLeft", "&L", {32, 40, 25, 25}, "lqD@", false, true},
+    {26, "acceleratorRight", "&R", {120, 40, 25, 25}, "rqD@", false, true},
 };
 
 // What goes out on the line for a command: everything before the terminator.
-QString OnTheLine(const char* command) {
+QString onTheLine(const char* command) {
     return QString::fromLatin1(command).section(QLatin1Char('@'), 0, 0);
 }
 
@@ -60,17 +61,17 @@ private Q_SLOTS:
     void everyKeySendsItsCommand_data() {
         QTest::addColumn<int>("row");
         for (int i = 0; i < int(std::size(kKeys)); ++i) {
-            QTest::addRow("SpeedButton%d", kKeys[i].number) << i;
+            QTest::addRow("%d %s", kKeys[i].number, kKeys[i].name) << i;
         }
     }
     void everyKeySendsItsCommand() {
         QFETCH(int, row);
         const KeyRow& key = kKeys[row];
         Bench b;
-        TForm1& panel = b.started();
-        QToolButton* button = panel.SpeedButton(key.number);
+        KeypadPanel& panel = b.started();
+        QToolButton* button = panel.key(key.number);
         QVERIFY(button);
-        QCOMPARE(button->objectName(), QStringLiteral("SpeedButton%1").arg(key.number));
+        QCOMPARE(button->objectName(), QLatin1String(key.name));
         QCOMPARE(button->text(), QLatin1String(key.caption));
         QCOMPARE(button->geometry(), key.place);
         QCOMPARE(button->focusPolicy(), Qt::NoFocus);
@@ -88,18 +89,19 @@ private Q_SLOTS:
         QWidget* atMiddle = panel.childAt(key.place.center());
         if (key.underPanel) {
             QVERIFY(atMiddle != button);
-            QVERIFY(atMiddle == panel.Panel1 || panel.Panel1->isAncestorOf(atMiddle));
+            QFrame* display = b.ui().display;
+            QVERIFY(atMiddle == display || display->isAncestorOf(atMiddle));
             button->click();
         } else {
             QCOMPARE(atMiddle, button);
             b.click(key.number);
         }
-        QCOMPARE(panel.CommandBuffer, QByteArray(key.command));
+        QCOMPARE(panel.commandBuffer(), QByteArray(key.command));
         b.clock.advance(1000);
-        QCOMPARE(b.line.sentText(), OnTheLine(key.command));
+        QCOMPARE(b.line.sentText(), onTheLine(key.command));
         QCOMPARE(b.line.calls.first(), QStringLiteral("Flush 1"));
         b.clock.advance(1000);
-        QCOMPARE(b.line.sentText(), OnTheLine(key.command));  // once, and never the "@"
+        QCOMPARE(b.line.sentText(), onTheLine(key.command));  // once, and never the "@"
     }
 
     void acceleratorsClickTheirKeys_data() {
@@ -117,7 +119,7 @@ private Q_SLOTS:
             const char c = caption.at(amp + 1).toLatin1();
             const char lower = char(QChar(c).toLower().toLatin1());
             const char upper = char(QChar(c).toUpper().toLatin1());
-            const QString sent = OnTheLine(key.command);
+            const QString sent = onTheLine(key.command);
             // "*" and "#" are shifted characters on most keyboards.
             const Qt::KeyboardModifiers plain =
                 (c == '*' || c == '#') ? Qt::ShiftModifier : Qt::NoModifier;
@@ -145,11 +147,11 @@ private Q_SLOTS:
         QFETCH(bool, toFocusedChoice);
         QFETCH(QString, sent);
         Bench b;
-        TForm1& panel = b.started();
+        KeypadPanel& panel = b.started();
         // Active, as under the user's hands, so that window shortcuts would take part too.
         panel.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&panel));
-        QWidget* target = toFocusedChoice ? static_cast<QWidget*>(panel.RadioButton1) : &panel;
+        QWidget* target = toFocusedChoice ? static_cast<QWidget*>(b.ui().powerOff) : &panel;
         QTest::keyClick(target, typed, modifiers);
         // At once: the key's first character is on its way.
         QCOMPARE(b.line.sentText(), sent.left(1));

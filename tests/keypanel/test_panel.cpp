@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "PanelBench.h"
+#include "PanelControls.h"
 #include "SpyDriver.h"
 #include "keypanel/DisplayLine.h"
-#include "keypanel/Panel.h"
+#include "keypanel/KeypadPanel.h"
 #include "platform/Dialogs.h"
 #include "platform/VirtualScheduler.h"
 #include "radiosim/RadioModel.h"
 #include "radiosim/SimulatedDriver.h"
 
-using keypanel::TForm1;
 using platform::ms;
 using radiosim::SimulatedDriver;
 
@@ -45,37 +45,40 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(QString, port);
         Bench b;
-        TForm1& panel = b.start(args);
+        KeypadPanel& panel = b.start(args);
         QCOMPARE(b.line.calls.value(0), QStringLiteral("Open %1 512 512").arg(port));
         QCOMPARE(b.line.calls.value(1), QStringLiteral("BuildCommDCB %1:9600,n,8,1").arg(port));
         QCOMPARE(panel.windowTitle(), QStringLiteral("Vorlix (%1)").arg(port));
-        QCOMPARE(panel.Label1->text(), port);
-        QVERIFY(!panel.Label1->isVisible());
-        QVERIFY(!panel.Label100->isVisible());
+        QCOMPARE(panel.portName(), port);
+        // Neither the port's name nor its status is shown: the only labels are the display.
+        for (const QLabel* label : panel.findChildren<QLabel*>()) {
+            QVERIFY2(qobject_cast<const DisplayLine*>(label), qPrintable(label->objectName()));
+        }
         QVERIFY(b.dialogs.entries().empty());
     }
 
     void startUpRefreshesAtOnceAndReadsBack300msLater() {
         Bench b;
-        TForm1& panel = b.start();
+        KeypadPanel& panel = b.start();
+        const PanelControls ui(panel);
         // Opened and set, the receive queue discarded, "D" out; no line switched.
         QCOMPARE(b.line.calls, QStringList({"Open COM1 512 512", "BuildCommDCB COM1:9600,n,8,1",
                                             "SetCommState", "Flush 1", "Write D"}));
         QCOMPARE(b.line.sentTimes(), Times{0});
-        QCOMPARE(panel.Label100->text(), QStringLiteral("OK"));
+        QCOMPARE(panel.portStatus(), QStringLiteral("OK"));
 
         b.clock.advance(299);
-        QCOMPARE(panel.Label2->text(), QStringLiteral("Label2"));
-        QCOMPARE(panel.Label3->text(), QStringLiteral("Label3"));
-        QVERIFY(!panel.Timer1.enabled());  // stopped on the tick at 100 ms
+        QCOMPARE(ui.displayTop->text(), QStringLiteral("Label2"));
+        QCOMPARE(ui.displayBottom->text(), QStringLiteral("Label3"));
+        QVERIFY(!panel.sending());  // stopped on the tick at 100 ms
         b.clock.advance(1);
         QCOMPARE(b.readTimes(), Times({300, 300}));
-        QCOMPARE(panel.Label2->text(), Shown(b.radioLine(0)));
-        QCOMPARE(panel.Label3->text(), Shown(b.radioLine(1)));
+        QCOMPARE(ui.displayTop->text(), shown(b.radioLine(0)));
+        QCOMPARE(ui.displayBottom->text(), shown(b.radioLine(1)));
         // Each 28-character line of the radio falls into the two rows of its display line
         // between words, the channel and its frequency together.
-        QCOMPARE(panel.Label2->VisibleRows(), QStringList({"VORLIX", "CH 01 438.500"}));
-        QCOMPARE(panel.Label3->VisibleRows(), QStringList({"PWR HI  SQL 3", "KEY -"}));
+        QCOMPARE(ui.displayTop->visibleRows(), QStringList({"VORLIX", "CH 01 438.500"}));
+        QCOMPARE(ui.displayBottom->visibleRows(), QStringList({"PWR HI  SQL 3", "KEY -"}));
 
         b.clock.advance(5000);
         QCOMPARE(b.line.sentText(), QStringLiteral("D"));
@@ -88,27 +91,29 @@ private Q_SLOTS:
 
     void keyCommandGoesOutOneCharacterPer100ms() {
         Bench b;
-        TForm1& panel = b.started();
+        KeypadPanel& panel = b.started();
+        const PanelControls ui(panel);
         b.click(1);
         QCOMPARE(b.line.calls, QStringList({"Flush 1", "Write 1"}));
         b.clock.advance(299);
         QCOMPARE(b.line.sentText(), QStringLiteral("1qD"));
         QCOMPARE(b.line.sentTimes(), Times({1000, 1100, 1200}));
-        QVERIFY(panel.Timer1.enabled());
+        QVERIFY(panel.sending());
         b.clock.advance(1);  // 1300: the tick that meets "@" stops the timer, sending nothing
-        QVERIFY(!panel.Timer1.enabled());
+        QVERIFY(!panel.sending());
         b.clock.advance(2000);
         QCOMPARE(b.line.sentText(), QStringLiteral("1qD"));
 
         QCOMPARE(b.radio.keys(), std::string("1"));
         QCOMPARE(b.readTimes(), Times({300, 300, 1300, 1300}));
-        QCOMPARE(panel.Label3->text(), Shown(b.radioLine(1)));
-        QVERIFY(panel.Label3->text().contains(QStringLiteral("KEY 1")));
+        QCOMPARE(ui.displayBottom->text(), shown(b.radioLine(1)));
+        QVERIFY(ui.displayBottom->text().contains(QStringLiteral("KEY 1")));
     }
 
     void newCommandReplacesTheRunningOneOnItsTimer() {
         Bench b;
-        TForm1& panel = b.started();
+        KeypadPanel& panel = b.started();
+        const PanelControls ui(panel);
         b.click(1);
         b.clock.advance(150);
         b.click(2);
@@ -121,17 +126,18 @@ private Q_SLOTS:
         // The pending read-back keeps the first click's time; the second click discarded the
         // reply it would have shown, so it shows nothing.
         QCOMPARE(b.readTimes(), Times({300, 300, 1300, 1300}));
-        QCOMPARE(panel.Label2->text(), kBlank);
-        QCOMPARE(panel.Label3->text(), kBlank);
+        QCOMPARE(ui.displayTop->text(), kBlank);
+        QCOMPARE(ui.displayBottom->text(), kBlank);
     }
 
     void everyClickDiscardsWhatIsWaiting() {
         Bench b;
         const std::string longReply(70, 'x');
         b.radio.setDisplayText(longReply);
-        TForm1& panel = b.started();
+        KeypadPanel& panel = b.started();
+        const PanelControls ui(panel);
         // The start-up's read-back took 56 of the 70; the rest waits, and so does stray noise.
-        b.radio.Say({'N', 'O', 'I', 'S', 'E'}, b.clock.now());
+        b.radio.say({'N', 'O', 'I', 'S', 'E'}, b.clock.now());
         b.clock.advance(50);
         QCOMPARE(b.sim.receiveQueued(), 14 + 5);
 
@@ -139,8 +145,8 @@ private Q_SLOTS:
         b.click(5);
         QCOMPARE(b.sim.receiveQueued(), 0);
         b.clock.advance(300);
-        QCOMPARE(panel.Label2->text(), Shown(b.radioLine(0)));
-        QCOMPARE(panel.Label3->text(), Shown(b.radioLine(1)));
+        QCOMPARE(ui.displayTop->text(), shown(b.radioLine(0)));
+        QCOMPARE(ui.displayBottom->text(), shown(b.radioLine(1)));
     }
 
     // --- Read-back --------------------------------------------------------------------------
@@ -155,17 +161,17 @@ private Q_SLOTS:
         const QByteArray a28 = "VORLIX      CH 01  438.500  ";
         const QByteArray b28 = "PWR HI  SQL 3       KEY 5   ";
         QTest::newRow("no reply") << QByteArray() << 5 << kBlank << kBlank << 0;
-        QTest::newRow("short") << QByteArray("CH 01") << 5 << Shown("CH 01") << kBlank << 0;
-        QTest::newRow("28") << a28 << 5 << Shown(a28) << kBlank << 0;
-        QTest::newRow("29") << a28 + "P" << 5 << Shown(a28) << Shown("P") << 0;
-        QTest::newRow("56") << a28 + b28 << 5 << Shown(a28) << Shown(b28) << 0;
-        QTest::newRow("more than 56") << a28 + b28 + "EXTRA" << 5 << Shown(a28) << Shown(b28) << 5;
+        QTest::newRow("short") << QByteArray("CH 01") << 5 << shown("CH 01") << kBlank << 0;
+        QTest::newRow("28") << a28 << 5 << shown(a28) << kBlank << 0;
+        QTest::newRow("29") << a28 + "P" << 5 << shown(a28) << shown("P") << 0;
+        QTest::newRow("56") << a28 + b28 << 5 << shown(a28) << shown(b28) << 0;
+        QTest::newRow("more than 56") << a28 + b28 + "EXTRA" << 5 << shown(a28) << shown(b28) << 5;
         QTest::newRow("NUL ends the text")
             << QByteArray("AB\0CD", 5) << 5 << QStringLiteral("AB") << kBlank << 0;
         QTest::newRow("NUL in the second read")
-            << a28 + QByteArray("XY\0Z", 4) << 5 << Shown(a28) << QStringLiteral("XY") << 0;
+            << a28 + QByteArray("XY\0Z", 4) << 5 << shown(a28) << QStringLiteral("XY") << 0;
         QTest::newRow("bytes as received")
-            << QByteArray("\xB0\x7F<b>&1") << 5 << Shown(QString::fromLatin1("\xB0\x7F<b>&1"))
+            << QByteArray("\xB0\x7F<b>&1") << 5 << shown(QString::fromLatin1("\xB0\x7F<b>&1"))
             << kBlank << 0;
         QTest::newRow("too late") << a28 << 400 << kBlank << kBlank << 28;
     }
@@ -176,13 +182,14 @@ private Q_SLOTS:
         QFETCH(QString, line2);
         QFETCH(int, leftOver);
         Bench b;
-        TForm1& panel = b.started();
+        KeypadPanel& panel = b.started();
+        const PanelControls ui(panel);
         b.radio.setDisplayText(std::string(reply.constData(), reply.size()));
         b.radio.setDisplayDelay(ms(delayMs));
         b.click(20);
         b.clock.advance(300);
-        QCOMPARE(panel.Label2->text(), line1);
-        QCOMPARE(panel.Label3->text(), line2);
+        QCOMPARE(ui.displayTop->text(), line1);
+        QCOMPARE(ui.displayBottom->text(), line2);
         b.clock.advance(200);
         // What came too late or did not fit waits for the next command to discard it.
         QCOMPARE(b.sim.receiveQueued(), leftOver);
@@ -193,26 +200,28 @@ private Q_SLOTS:
 
     void autoRefreshSendsOneRefreshASecond() {
         Bench b;
-        TForm1& panel = b.started();
-        QTest::mouseClick(panel.CheckBox1, Qt::LeftButton);
-        QVERIFY(panel.CheckBox1->isChecked());
+        KeypadPanel& panel = b.started();
+        const PanelControls ui(panel);
+        QTest::mouseClick(ui.autoRefresh, Qt::LeftButton);
+        QVERIFY(ui.autoRefresh->isChecked());
         b.radio.setDisplayText("REFRESHED");
         b.clock.advance(3500);
         QCOMPARE(b.line.sentText(), QStringLiteral("DDD"));
         QCOMPARE(b.line.sentTimes(), Times({2000, 3000, 4000}));
         QCOMPARE(b.line.calls.filter(QStringLiteral("Flush")).size(), 3);
         QCOMPARE(b.readTimes(), Times({300, 300, 2300, 2300, 3300, 3300, 4300, 4300}));
-        QCOMPARE(panel.Label2->text(), Shown("REFRESHED"));
+        QCOMPARE(ui.displayTop->text(), shown("REFRESHED"));
 
-        QTest::mouseClick(panel.CheckBox1, Qt::LeftButton);
+        QTest::mouseClick(ui.autoRefresh, Qt::LeftButton);
         b.clock.advance(3000);
         QCOMPARE(b.line.sentText(), QStringLiteral("DDD"));
     }
 
     void autoRefreshSkipsATickWhileAReadBackIsPending() {
         Bench b;
-        TForm1& panel = b.started();
-        panel.CheckBox1->click();  // ticks at 2000, 3000, ...
+        KeypadPanel& panel = b.started();
+        const PanelControls ui(panel);
+        ui.autoRefresh->click();  // ticks at 2000, 3000, ...
         b.clock.advance(900);
         b.click(1);  // read-back pending until 2200
         b.clock.advance(1200);
@@ -224,12 +233,13 @@ private Q_SLOTS:
 
     void boxCanBeCheckedAtStartThoughPowerOffIsShown() {
         Bench b;
-        TForm1& panel = b.started();
-        QVERIFY(panel.RadioButton1->isChecked());
-        QVERIFY(panel.RadioButton4->isChecked());
-        QVERIFY(panel.CheckBox1->isEnabled());
-        QVERIFY(!panel.CheckBox1->isChecked());
-        panel.CheckBox1->click();
+        KeypadPanel& panel = b.started();
+        const PanelControls ui(panel);
+        QVERIFY(ui.powerOff->isChecked());
+        QVERIFY(ui.bootOff->isChecked());
+        QVERIFY(ui.autoRefresh->isEnabled());
+        QVERIFY(!ui.autoRefresh->isChecked());
+        ui.autoRefresh->click();
         b.clock.advance(1000);
         QCOMPARE(b.line.sentText(), QStringLiteral("D"));
     }
@@ -238,11 +248,12 @@ private Q_SLOTS:
 
     void powerOffStopsTheRefreshGreysTheBoxThenSetsDtr() {
         Bench b;
-        TForm1& panel = b.started();
-        b.choose(panel.RadioButton2);
+        KeypadPanel& panel = b.started();
+        const PanelControls ui(panel);
+        b.choose(ui.powerOn);
         QCOMPARE(b.escapes(), QStringList{"Escape 6"});  // DTR cleared: radio on
-        panel.CheckBox1->click();
-        QVERIFY(panel.Timer3.enabled());
+        ui.autoRefresh->click();
+        QVERIFY(panel.refreshing());
 
         struct Seen {
             bool checked, enabled, refreshing;
@@ -250,12 +261,12 @@ private Q_SLOTS:
         std::vector<Seen> atDtr;
         b.line.onCall = [&](const QString& call) {
             if (call == QLatin1String("Escape 5")) {
-                atDtr.push_back({panel.CheckBox1->isChecked(), panel.CheckBox1->isEnabled(),
-                                 panel.Timer3.enabled()});
+                atDtr.push_back(
+                    {ui.autoRefresh->isChecked(), ui.autoRefresh->isEnabled(), panel.refreshing()});
             }
         };
         b.line.clear();
-        b.choose(panel.RadioButton1);
+        b.choose(ui.powerOff);
         QCOMPARE(b.line.calls, QStringList{"Escape 5"});
         QCOMPARE(atDtr.size(), size_t(1));
         QVERIFY(!atDtr[0].checked);
@@ -266,47 +277,49 @@ private Q_SLOTS:
         QCOMPARE(b.line.sentText(), QString());
 
         // Power on again: the box is usable, but the refresh stays off until it is checked.
-        b.choose(panel.RadioButton2);
+        b.choose(ui.powerOn);
         QCOMPARE(b.escapes(), QStringList({"Escape 5", "Escape 6"}));
-        QVERIFY(panel.CheckBox1->isEnabled());
-        QVERIFY(!panel.CheckBox1->isChecked());
+        QVERIFY(ui.autoRefresh->isEnabled());
+        QVERIFY(!ui.autoRefresh->isChecked());
         b.clock.advance(3000);
         QCOMPARE(b.line.sentText(), QString());
-        QTest::mouseClick(panel.CheckBox1, Qt::LeftButton);
+        QTest::mouseClick(ui.autoRefresh, Qt::LeftButton);
         b.clock.advance(1000);
         QCOMPARE(b.line.sentText(), QStringLiteral("D"));
     }
 
     void onlyANewlySelectedChoiceSwitchesItsLine() {
         Bench b;
-        TForm1& panel = b.started();
-        b.choose(panel.RadioButton1);  // already selected
-        b.choose(panel.RadioButton4);  // already selected
+        KeypadPanel& panel = b.started();
+        const PanelControls ui(panel);
+        b.choose(ui.powerOff);  // already selected
+        b.choose(ui.bootOff);   // already selected
         QVERIFY(b.escapes().isEmpty());
-        b.choose(panel.RadioButton3);
-        b.choose(panel.RadioButton3);
+        b.choose(ui.bootOn);
+        b.choose(ui.bootOn);
         QCOMPARE(b.escapes(), QStringList{"Escape 4"});  // RTS cleared: boot mode on
         QVERIFY(!b.radio.rtsSet());
-        b.choose(panel.RadioButton4);
+        b.choose(ui.bootOff);
         QCOMPARE(b.escapes(), QStringList({"Escape 4", "Escape 3"}));
         QVERIFY(b.radio.rtsSet());
-        QVERIFY(panel.RadioButton4->isChecked() && !panel.RadioButton3->isChecked());
-        b.choose(panel.RadioButton2);
-        b.choose(panel.RadioButton2);
+        QVERIFY(ui.bootOff->isChecked() && !ui.bootOn->isChecked());
+        b.choose(ui.powerOn);
+        b.choose(ui.powerOn);
         QCOMPARE(b.escapes(), QStringList({"Escape 4", "Escape 3", "Escape 6"}));
-        QVERIFY(!panel.RadioButton1->isChecked());
+        QVERIFY(!ui.powerOff->isChecked());
     }
 
     // --- Close ------------------------------------------------------------------------------
 
     void closingClosesThePortAndSwitchesNothing() {
         Bench b;
-        TForm1& panel = b.started();
-        panel.CheckBox1->click();
+        KeypadPanel& panel = b.started();
+        const PanelControls ui(panel);
+        ui.autoRefresh->click();
         b.click(7);
         panel.close();
         QCOMPARE(b.line.calls.mid(2), QStringList({"Flush 0", "Flush 1", "Close"}));
-        QCOMPARE(panel.Label100->text(), QStringLiteral("OK"));
+        QCOMPARE(panel.portStatus(), QStringLiteral("OK"));
         QVERIFY(!b.sim.isOpen());
         QVERIFY(!b.radio.dtrSet());
         // Nothing more reaches the line: not the rest of the key, nor a refresh.
@@ -320,27 +333,27 @@ private Q_SLOTS:
 
     void portThatCannotBeOpenedLeavesAQuietPanel() {
         Bench b;
-        b.sim.failCall(SimulatedDriver::Call::OpenComm, serial::IE_OPEN);
-        TForm1& panel = b.start();
+        b.sim.failCall(SimulatedDriver::Call::OpenComm, serial::OpenFailure::kAlreadyOpen);
+        KeypadPanel& panel = b.start();
+        const PanelControls ui(panel);
         QVERIFY(b.dialogs.entries().empty());
         QCOMPARE(panel.windowTitle(), QStringLiteral("Vorlix (COM1)"));
-        QCOMPARE(panel.Port().CommId, std::int16_t(serial::IE_OPEN));
+        QCOMPARE(panel.port().commId(), std::int16_t(serial::OpenFailure::kAlreadyOpen));
         // The start-up's "D" already failed.
-        QCOMPARE(panel.Label100->text(), QStringLiteral("Error4"));
+        QCOMPARE(panel.portStatus(), QStringLiteral("Error4"));
 
         b.clock.advance(300);
-        QCOMPARE(panel.Label2->text(), kBlank);
-        QCOMPARE(panel.Label3->text(), kBlank);
+        QCOMPARE(ui.displayTop->text(), kBlank);
+        QCOMPARE(ui.displayBottom->text(), kBlank);
 
-        panel.Label100->setText(QString());
         b.click(5);
-        QCOMPARE(panel.Label100->text(), QStringLiteral("Error4"));
+        QCOMPARE(panel.portStatus(), QStringLiteral("Error4"));
         b.clock.advance(300);
-        QCOMPARE(panel.Label2->text(), kBlank);
-        b.choose(panel.RadioButton2);
-        b.choose(panel.RadioButton3);
+        QCOMPARE(ui.displayTop->text(), kBlank);
+        b.choose(ui.powerOn);
+        b.choose(ui.bootOn);
         panel.close();
-        QCOMPARE(panel.Label100->text(), QStringLiteral("Error5"));
+        QCOMPARE(panel.portStatus(), QStringLiteral("Error5"));
 
         // Nothing but the failed open ever reached the driver, nor any byte the radio.
         QCOMPARE(b.line.calls, QStringList{"Open COM1 512 512"});
@@ -352,7 +365,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("call");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("build") << int(SimulatedDriver::Call::BuildCommDCB) << "Error2"
+        QTest::newRow("build") << int(SimulatedDriver::Call::BuildCommDcb) << "Error2"
                                << QStringList{"Open COM1 512 512", "BuildCommDCB COM1:9600,n,8,1"};
         QTest::newRow("apply") << int(SimulatedDriver::Call::SetCommState) << "Error3"
                                << QStringList{"Open COM1 512 512", "BuildCommDCB COM1:9600,n,8,1",
@@ -370,13 +383,14 @@ private Q_SLOTS:
         b.line.onCall = [&](const QString& c) {
             if (statusAfterOpen.isNull() && c == QLatin1String("Flush 1")) {
                 for (QWidget* w : QApplication::topLevelWidgets()) {
-                    if (auto* label = w->findChild<QLabel*>(QStringLiteral("Label100"))) {
-                        statusAfterOpen = label->text();
+                    if (const auto* building = qobject_cast<KeypadPanel*>(w)) {
+                        statusAfterOpen = building->portStatus();
                     }
                 }
             }
         };
-        TForm1& panel = b.start();
+        KeypadPanel& panel = b.start();
+        const PanelControls ui(panel);
         QCOMPARE(statusAfterOpen, status);
         QCOMPARE(b.line.calls.mid(0, calls.size()), calls);
         QCOMPARE(b.line.calls.value(calls.size()), QStringLiteral("Flush 1"));
@@ -384,8 +398,8 @@ private Q_SLOTS:
         b.click(5);
         b.clock.advance(300);
         QCOMPARE(b.radio.keys(), std::string("5"));
-        QCOMPARE(panel.Label100->text(), QStringLiteral("OK"));
-        QVERIFY(panel.Label2->text().startsWith(QStringLiteral("VORLIX")));
+        QCOMPARE(panel.portStatus(), QStringLiteral("OK"));
+        QVERIFY(ui.displayTop->text().startsWith(QStringLiteral("VORLIX")));
     }
 };
 

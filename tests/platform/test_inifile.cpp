@@ -7,13 +7,13 @@
 using namespace platform;
 
 namespace {
-void WriteText(const QString& path, const QByteArray& text) {
+void writeText(const QString& path, const QByteArray& text) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text);
 }
 
-QByteArray ReadText(const QString& path) {
+QByteArray readText(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         return {};
@@ -56,7 +56,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, line);
         QFETCH(bool, on);
         const QString path = m_dir.filePath("a.ini");
-        WriteText(path, "[oPTIONS]\n" + line + "\n");
+        writeText(path, "[oPTIONS]\n" + line + "\n");
         QCOMPARE(IniFile(path).readBool("Options", "Retain", true), on);
     }
 
@@ -93,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(ini.readBool("Options", "Settings", true), true);
         QCOMPARE(ini.readBool("Options", "Settings", false), false);
         ini.writeString("File", "DefaultDir", "c:\\");
-        QCOMPARE(ReadText(path), QByteArray("[File]\nDefaultDir=c:\\\n"));
+        QCOMPARE(readText(path), QByteArray("[File]\nDefaultDir=c:\\\n"));
         QCOMPARE(ini.readString("file", "defaultdir", "ERROR"), QString("c:\\"));
     }
 
@@ -103,20 +103,20 @@ private Q_SLOTS:
         const QString path = m_dir.filePath("now.ini");
         IniFile ini(path);
         ini.writeBool("Options", "Retain", true);
-        QCOMPARE(ReadText(path), QByteArray("[Options]\nRetain=1\n"));
+        QCOMPARE(readText(path), QByteArray("[Options]\nRetain=1\n"));
         ini.writeBool("Options", "Settings", false);
-        QCOMPARE(ReadText(path), QByteArray("[Options]\nRetain=1\nSettings=0\n"));
+        QCOMPARE(readText(path), QByteArray("[Options]\nRetain=1\nSettings=0\n"));
         // A value changed by someone else in between is kept by the next write.
-        WriteText(path, "[Options]\nRetain=1\nSettings=0\nPort=COM4\n");
+        writeText(path, "[Options]\nRetain=1\nSettings=0\nPort=COM4\n");
         ini.writeString("Options", "Retain", "0");
-        QCOMPARE(ReadText(path), QByteArray("[Options]\nRetain=0\nSettings=0\nPort=COM4\n"));
+        QCOMPARE(readText(path), QByteArray("[Options]\nRetain=0\nSettings=0\nPort=COM4\n"));
     }
 
     // Names keep the spelling the file has; values go in exactly as given, backslashes and
     // inner blanks included; order of sections and keys and the comments stay.
     void writesKeepTheFileAsItWas() {
         const QString path = m_dir.filePath("keep.ini");
-        WriteText(path,
+        writeText(path,
                   "; written by hand\n"
                   "[file]\n"
                   "; the folder\n"
@@ -128,7 +128,7 @@ private Q_SLOTS:
         IniFile ini(path);
         ini.writeString("File", "DefaultDir", "D:\\OLD FILES\\");
         ini.writeString("OPTIONS", "Retain", "0");
-        const QByteArray text = ReadText(path);
+        const QByteArray text = readText(path);
         QVERIFY2(text.startsWith("; written by hand\n"), text.constData());
         QVERIFY2(text.contains("[file]\n; the folder\nDEFAULTDIR=D:\\OLD FILES\\\n"),
                  text.constData());
@@ -138,14 +138,14 @@ private Q_SLOTS:
         QCOMPARE(ini.readString("Options", "Other", ""), QString("x y"));
         // Writing the same value again leaves the file byte for byte as it was.
         ini.writeString("Options", "Retain", "0");
-        QCOMPARE(ReadText(path), text);
+        QCOMPARE(readText(path), text);
     }
 
     // The system refuses the write (here: the settings folder is a plain file). The text is
     // what the unhandled-error report shows, with the file's name.
     void refusedWriteRaisesUnableToWrite() {
         const QString blocker = m_dir.filePath("blocker");
-        WriteText(blocker, "not a folder");
+        writeText(blocker, "not a folder");
         const QString path = blocker + "/RADLOAD.INI";
         IniFile ini(path);
         QCOMPARE(ini.readString("File", "DefaultDir", "ERROR"), QString("ERROR"));

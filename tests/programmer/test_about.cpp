@@ -1,20 +1,24 @@
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
+#include "MainRig.h"
 #include "platform/Dialogs.h"
 #include "platform/RecordingDialogs.h"
 #include "platform/VirtualScheduler.h"
-#include "programmer/About.h"
+#include "programmer/AboutBox.h"
 
-using programmer::TAboutBox;
+using programmer::AboutBox;
+using shelltest::click;
+using shelltest::find;
 
 namespace {
 struct AboutRig {
     platform::RecordingDialogs dialogs{QStringLiteral("RadLoad")};
     platform::VirtualScheduler scheduler{&dialogs};
     platform::Platform platform{scheduler, dialogs};
-    TAboutBox box{platform};
+    AboutBox box{platform};
 
     // Runs n ticks of the banner after the 2-second pause (tick k comes at 2000 + k - 1 ms).
     void ticks(int n) { scheduler.advance(n); }
@@ -26,24 +30,25 @@ class TestAbout : public QObject {
 private Q_SLOTS:
     void layout() {
         AboutRig r;
-        TAboutBox& b = r.box;
+        AboutBox& b = r.box;
+        auto* ok = find<QPushButton>(b, "okButton");
         QCOMPARE(b.windowTitle(), QString("About VORLIX Software Programmer"));
         QCOMPARE(b.size(), QSize(338, 220));
         QVERIFY(b.windowFlags() & Qt::WindowSystemMenuHint);
-        QCOMPARE(b.Panel1->geometry(), QRect(15, 16, 309, 145));
-        QCOMPARE(b.Panel2->geometry(), QRect(2, 8, 305, 41));
-        QCOMPARE(b.Image1->geometry(), QRect(64, 8, 177, 30));
-        QCOMPARE(b.Image1->pixmap().size(), QSize(177, 30));
-        QCOMPARE(b.ProgramIcon->geometry(), QRect(13, 63, 32, 32));
-        QCOMPARE(b.ProductName->text(), QString("VORLIX Software Programmer"));
-        QCOMPARE(b.Version->text(), QString("Version 1.0"));
-        QVERIFY(!b.Copyright->text().isEmpty());
-        QCOMPARE(b.OKButton->text(), QString("OK"));
-        QCOMPARE(b.OKButton->geometry(), QRect(125, 180, 81, 28));
-        QVERIFY(b.OKButton->isDefault());
-        QVERIFY(!b.Timer1.enabled());
+        QCOMPARE(find<QFrame>(b, "frame")->geometry(), QRect(15, 16, 309, 145));
+        QCOMPARE(find<QWidget>(b, "bannerStrip")->geometry(), QRect(2, 8, 305, 41));
+        QCOMPARE(find<QLabel>(b, "banner")->geometry(), QRect(64, 8, 177, 30));
+        QCOMPARE(find<QLabel>(b, "banner")->pixmap().size(), QSize(177, 30));
+        QCOMPARE(find<QLabel>(b, "programIcon")->geometry(), QRect(13, 63, 32, 32));
+        QCOMPARE(find<QLabel>(b, "productName")->text(), QString("VORLIX Software Programmer"));
+        QCOMPARE(find<QLabel>(b, "version")->text(), QString("Version 1.0"));
+        QVERIFY(!find<QLabel>(b, "copyright")->text().isEmpty());
+        QCOMPARE(ok->text(), QString("OK"));
+        QCOMPARE(ok->geometry(), QRect(125, 180, 81, 28));
+        QVERIFY(ok->isDefault());
+        QVERIFY(!b.bannerTimer().enabled());
         b.show();
-        QCOMPARE(b.focusWidget(), static_cast<QWidget*>(b.OKButton));
+        QCOMPARE(b.focusWidget(), static_cast<QWidget*>(ok));
     }
 
     // Still for 2 s, then 2 pixels a tick; the 121st tick wraps to 305 instead of -178,
@@ -51,24 +56,24 @@ private Q_SLOTS:
     void bannerScrollsAndWraps() {
         AboutRig r;
         r.box.show();
-        QCOMPARE(r.box.BannerLeft(), 64);
+        QCOMPARE(r.box.bannerLeft(), 64);
         r.scheduler.advance(1999);
-        QCOMPARE(r.box.BannerLeft(), 64);
+        QCOMPARE(r.box.bannerLeft(), 64);
         r.scheduler.advance(1);  // tick 1
-        QCOMPARE(r.box.BannerLeft(), 62);
-        QCOMPARE(r.box.Timer1.interval(), 1);
+        QCOMPARE(r.box.bannerLeft(), 62);
+        QCOMPARE(r.box.bannerTimer().interval(), 1);
         r.ticks(119);  // tick 120
-        QCOMPARE(r.box.BannerLeft(), -176);
+        QCOMPARE(r.box.bannerLeft(), -176);
         r.ticks(1);  // tick 121
-        QCOMPARE(r.box.BannerLeft(), 305);
+        QCOMPARE(r.box.bannerLeft(), 305);
         r.ticks(241);  // tick 362
-        QCOMPARE(r.box.BannerLeft(), -177);
+        QCOMPARE(r.box.bannerLeft(), -177);
         r.ticks(1);  // tick 363
-        QCOMPARE(r.box.BannerLeft(), 305);
+        QCOMPARE(r.box.bannerLeft(), 305);
         r.ticks(242);  // tick 605
-        QCOMPARE(r.box.BannerLeft(), 305);
+        QCOMPARE(r.box.bannerLeft(), 305);
         r.ticks(1);
-        QCOMPARE(r.box.BannerLeft(), 303);
+        QCOMPARE(r.box.bannerLeft(), 303);
     }
 
     // Every way of closing stops the banner; the next showing starts it afresh.
@@ -84,27 +89,28 @@ private Q_SLOTS:
         AboutRig r;
         r.box.show();
         r.scheduler.advance(2000 + 49);  // half-way: 50 ticks
-        QCOMPARE(r.box.BannerLeft(), 64 - 100);
+        QCOMPARE(r.box.bannerLeft(), 64 - 100);
+        auto* ok = find<QPushButton>(r.box, "okButton");
         if (how == "click") {
-            r.box.OKButton->click();
+            click(ok);
         } else if (how == "enter") {
-            QTest::keyClick(r.box.OKButton, Qt::Key_Return);
+            QTest::keyClick(ok, Qt::Key_Return);
         } else if (how == "esc") {
             QTest::keyClick(&r.box, Qt::Key_Escape);
         } else {
             r.box.close();
         }
         QVERIFY(!r.box.isVisible());
-        QVERIFY(!r.box.Timer1.enabled());
+        QVERIFY(!r.box.bannerTimer().enabled());
         r.scheduler.advance(5000);
-        QCOMPARE(r.box.BannerLeft(), -36);
+        QCOMPARE(r.box.bannerLeft(), -36);
 
         r.box.show();
-        QCOMPARE(r.box.BannerLeft(), 64);
+        QCOMPARE(r.box.bannerLeft(), 64);
         r.scheduler.advance(1999);
-        QCOMPARE(r.box.BannerLeft(), 64);
+        QCOMPARE(r.box.bannerLeft(), 64);
         r.scheduler.advance(1);
-        QCOMPARE(r.box.BannerLeft(), 62);
+        QCOMPARE(r.box.bannerLeft(), 62);
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "MainRig.h"
 #include "image/ObjectFile.h"
 #include "platform/Dialogs.h"
 #include "platform/QtScheduler.h"
@@ -21,17 +22,16 @@
 #include "programmer/RadLoad.h"
 #include "serial/QtCommDriver.h"
 #include "tests/SimulatorProcess.h"
+#include "tests/Skip.h"
 
 namespace {
 
+using shelltest::click;
+using shelltest::find;
+using shelltest::readFile;
 using testing::kSimulatorPath;
 const QString kDemo = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo");
 constexpr int kDeadlineMs = 60000;
-
-QByteArray Read(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Puts an environment variable back as it was when the test leaves.
 struct EnvGuard {
@@ -54,7 +54,7 @@ class TestE2e : public QObject {
 private Q_SLOTS:
     void programsTheDemoFileIntoTheRadio() {
         if (!QFile::exists(kSimulatorPath)) {
-            QSKIP("vorlix-sim is not built");
+            VORLIX_SKIP("vorlix-sim is not built");
         }
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -66,7 +66,7 @@ private Q_SLOTS:
         const QString flashPath = dir.filePath("flash.bin");
 
         QProcess simulator;
-        const QString device = testing::StartSimulator(
+        const QString device = testing::startSimulator(
             simulator, {"--report", reportPath, "--flash-out", flashPath}, kDeadlineMs);
         QVERIFY2(device.startsWith("/dev/"),
                  qPrintable("first line: '" + device + "'; stderr: " +
@@ -87,39 +87,42 @@ private Q_SLOTS:
                 return std::optional<QString>(work + "/RADIO.OBJ");
             };
             programmer::RadLoad app(platform, driver, options);
-            app.Show();
-            programmer::TForm1& f = app.Form1;
-            QCOMPARE(f.PortName(), QString("COM1"));
+            app.show();
+            programmer::MainWindow& f = app.mainWindow();
+            QAction* program = find<QAction>(f, "programAction");
+            QCOMPARE(f.portName(), QString("COM1"));
 
-            f.Open1->trigger();
-            QVERIFY(f.ProgramSystemInfo1->isEnabled());
+            find<QAction>(f, "openAction")->trigger();
+            QVERIFY(program->isEnabled());
             // The whole file is to reach the radio, the user's range included.
-            f.PreserveProgrammingInfo1->trigger();
-            QVERIFY(!f.RetainUserProgramming());
+            find<QAction>(f, "retainAction")->trigger();
+            QVERIFY(!f.retainUserProgramming());
 
             // Inside the modal run: press OK once the radio is ready; give up after the
             // deadline so a stuck run ends the test instead of hanging it.
-            programmer::TRadComForm& radCom = app.RadComForm;
+            programmer::ProgrammingWindow& radCom = app.programmingWindow();
+            QLabel* status = find<QLabel>(radCom, "statusLabel");
+            QPushButton* ok = find<QPushButton>(radCom, "okButton");
             bool pressedOk = false;
             QTimer watch;
             watch.setInterval(20);
             QElapsedTimer running;
             connect(&watch, &QTimer::timeout, &radCom, [&] {
-                if (!pressedOk && radCom.BitBtn1->isVisible()) {
-                    QCOMPARE(radCom.Label1->text(), QString("Ready for Programming"));
+                if (!pressedOk && ok->isVisible()) {
+                    QCOMPARE(status->text(), QString("Ready for Programming"));
                     pressedOk = true;
-                    radCom.BitBtn1->click();
+                    click(ok);
                 } else if (running.elapsed() > kDeadlineMs && radCom.isVisible()) {
                     radCom.reject();
                 }
             });
             running.start();
             watch.start();
-            f.ProgramSystemInfo1->trigger();  // returns when the window has closed
+            program->trigger();  // returns when the window has closed
             watch.stop();
 
-            QVERIFY2(pressedOk, qPrintable(radCom.Label1->text()));
-            QCOMPARE(radCom.Label1->text(), QString("done"));
+            QVERIFY2(pressedOk, qPrintable(status->text()));
+            QCOMPARE(status->text(), QString("done"));
             QVERIFY2(dialogs.entries().empty(), qPrintable(dialogs.texts().join(" | ")));
             f.close();
             QVERIFY(!f.isVisible());
@@ -128,13 +131,13 @@ private Q_SLOTS:
 
         simulator.terminate();
         QVERIFY(simulator.waitForFinished(kDeadlineMs));
-        const QString report = QString::fromLocal8Bit(Read(reportPath));
+        const QString report = QString::fromLocal8Bit(readFile(reportPath));
 
         // What the file holds, with every byte it does not write erased.
         image::RecordLine line;
         auto expected = std::make_unique<image::ImageBuffer>();
         image::PageMap map{};
-        const QByteArray text = Read(work + "/RADIO.OBJ");
+        const QByteArray text = readFile(work + "/RADIO.OBJ");
         QVERIFY(!image::loadImage(std::string_view(text.constData(), text.size()), line, *expected,
                                   map));
         int marked = 0;
@@ -145,7 +148,7 @@ private Q_SLOTS:
         QVERIFY2(report.contains("boot code: 770 bytes"), qPrintable(report));
         QVERIFY2(report.contains(QString("pages written: %1\n").arg(marked)), qPrintable(report));
         QVERIFY2(report.contains("violations: 0"), qPrintable(report));
-        const QByteArray flash = Read(flashPath);
+        const QByteArray flash = readFile(flashPath);
         QCOMPARE(flash.size(), int(expected->size()));
         int firstDifference = -1;
         for (int i = 0; i < flash.size() && firstDifference < 0; ++i) {

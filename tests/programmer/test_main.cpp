@@ -9,16 +9,16 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-#include "test_main_rig.h"
+#include "MainRig.h"
 
 using namespace shelltest;
-using programmer::TForm1;
+using programmer::MainWindow;
 
 namespace {
 
 // The menu as the user sees it: "Menu: item, item, -, item", check marks as [x] / [ ],
 // disabled items in parentheses.
-QStringList MenuText(QMenuBar* bar) {
+QStringList menuText(QMenuBar* bar) {
     QStringList out;
     for (QAction* top : bar->actions()) {
         QStringList items;
@@ -66,31 +66,41 @@ private Q_SLOTS:
     void startsWithNoFileAndProgramDisabled() {
         QFETCH(QByteArray, ini);
         QFETCH(QStringList, menu);
-        ShellRig rig;
+        MainRig rig;
         if (!ini.isEmpty()) {
-            QVERIFY(WriteFile(rig.iniPath, ini));
+            QVERIFY(writeFile(rig.iniPath, ini));
         }
         programmer::RadLoad& app = rig.start();
-        TForm1& f = app.Form1;
-        QCOMPARE(MenuText(f.menuBar()), menu);
-        QCOMPARE(f.Label1->text(), QString("File:"));
-        QCOMPARE(f.Label2->text(), QString("None"));
-        QCOMPARE(f.ProgramFile(), QString());
+        MainWindow& f = app.mainWindow();
+        QLabel* fileLabel = rig.label("fileLabel");
+        QCOMPARE(menuText(f.menuBar()), menu);
+        QCOMPARE(rig.label("fileCaption")->text(), QString("File:"));
+        QCOMPARE(fileLabel->text(), QString("None"));
+        QCOMPARE(f.programFile(), QString());
         QCOMPARE(f.windowTitle(), QString("VORLIX Software Programmer"));
         QVERIFY(f.isVisible());
-        QVERIFY(!app.AboutBox.isVisible());
-        QVERIFY(!app.PortForm.isVisible());
-        QVERIFY(!app.RadComForm.isVisible());
-        QVERIFY(!app.Serial.isVisible());
+        QVERIFY(!app.aboutBox().isVisible());
+        QVERIFY(!app.portDialog().isVisible());
+        QVERIFY(!app.programmingWindow().isVisible());
+        // Nothing else is on the screen either: the port object shows no window of its own.
+        QWidgetList shown;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible()) {
+                shown << w;
+            }
+        }
+        QCOMPARE(shown, QWidgetList{&f});
         QVERIFY(rig.dialogs.entries().empty());
         // The pictures are in place at their sizes; the radio lies under the labels.
-        QCOMPARE(f.Image1->geometry(), QRect(39, -1, 292, 295));
-        QCOMPARE(f.Image1->pixmap().size(), QSize(292, 295));
-        QCOMPARE(f.Image2->geometry(), QRect(18, 64, 177, 30));
-        QCOMPARE(f.Image2->pixmap().size(), QSize(177, 30));
-        QCOMPARE(f.Label2->pos(), QPoint(48, 32));
-        QVERIFY(f.Image1->parentWidget()->children().indexOf(f.Image1) <
-                f.Image1->parentWidget()->children().indexOf(f.Label2));
+        QLabel* radio = rig.label("radioPicture");
+        QLabel* logo = rig.label("logo");
+        QCOMPARE(radio->geometry(), QRect(39, -1, 292, 295));
+        QCOMPARE(radio->pixmap().size(), QSize(292, 295));
+        QCOMPARE(logo->geometry(), QRect(18, 64, 177, 30));
+        QCOMPARE(logo->pixmap().size(), QSize(177, 30));
+        QCOMPARE(fileLabel->pos(), QPoint(48, 32));
+        QVERIFY(radio->parentWidget()->children().indexOf(radio) <
+                radio->parentWidget()->children().indexOf(fileLabel));
     }
 
     // A chosen file two folders deep and one in the root folder.
@@ -101,9 +111,9 @@ private Q_SLOTS:
     }
     void openSetsFileFolderAndProgram() {
         QFETCH(QString, sub);
-        ShellRig rig;
+        MainRig rig;
         rig.start();
-        TForm1& f = rig.form();
+        MainWindow& f = rig.window();
         QString path;
         QString folder;
         if (sub.isEmpty()) {
@@ -112,17 +122,18 @@ private Q_SLOTS:
             path = folder + "RADIO.OBJ";
         } else {
             folder = rig.dir.filePath(sub);
-            path = Touch(folder + "/RADIO.OBJ");
+            path = touch(folder + "/RADIO.OBJ");
         }
-        rig.files.answers.push_back(path);
-        f.Open1->trigger();
+        rig.files.choose(path);
+        rig.action("openAction")->trigger();
 
-        QCOMPARE(f.Label2->text(), QDir::toNativeSeparators(path));
-        QCOMPARE(f.Label2->toolTip(), f.Label2->text());
-        QCOMPARE(f.DefaultDir(), QDir::toNativeSeparators(folder));
-        QCOMPARE(f.ProgramFile(), QString("RADIO.OBJ"));
-        QVERIFY(f.ProgramSystemInfo1->isEnabled());
-        // The run opens ProgramFile and "boot.obj" by bare name: from the chosen folder.
+        QLabel* fileLabel = rig.label("fileLabel");
+        QCOMPARE(fileLabel->text(), QDir::toNativeSeparators(path));
+        QCOMPARE(fileLabel->toolTip(), fileLabel->text());
+        QCOMPARE(f.defaultDir(), QDir::toNativeSeparators(folder));
+        QCOMPARE(f.programFile(), QString("RADIO.OBJ"));
+        QVERIFY(rig.action("programAction")->isEnabled());
+        // The run opens the program file and "boot.obj" by bare name: from the chosen folder.
         QCOMPARE(QDir::current().canonicalPath(), QDir(folder).canonicalPath());
 
         const programmer::OpenDialogRequest& r = rig.files.requests.at(0);
@@ -135,23 +146,26 @@ private Q_SLOTS:
     // A cancelled Open after a successful one changes nothing; the dialog shows the path
     // chosen before.
     void cancelledOpenChangesNothing() {
-        ShellRig rig;
+        MainRig rig;
         rig.start();
-        TForm1& f = rig.form();
-        f.Open1->trigger();  // cancelled at once: still no file
-        QCOMPARE(f.Label2->text(), QString("None"));
-        QVERIFY(!f.ProgramSystemInfo1->isEnabled());
-        QCOMPARE(f.DefaultDir(), QString("c:\\"));
+        MainWindow& f = rig.window();
+        QAction* open = rig.action("openAction");
+        QAction* program = rig.action("programAction");
+        QLabel* fileLabel = rig.label("fileLabel");
+        open->trigger();  // cancelled at once: still no file
+        QCOMPARE(fileLabel->text(), QString("None"));
+        QVERIFY(!program->isEnabled());
+        QCOMPARE(f.defaultDir(), QString("c:\\"));
 
-        const QString path = Touch(rig.dir.filePath("fw/RADIO.OBJ"));
-        rig.files.answers.push_back(path);
-        f.Open1->trigger();
-        rig.files.answers.push_back(std::nullopt);
-        f.Open1->trigger();
-        QCOMPARE(f.Label2->text(), QDir::toNativeSeparators(path));
-        QCOMPARE(f.ProgramFile(), QString("RADIO.OBJ"));
-        QCOMPARE(f.DefaultDir(), QDir::toNativeSeparators(rig.dir.filePath("fw")));
-        QVERIFY(f.ProgramSystemInfo1->isEnabled());
+        const QString path = touch(rig.dir.filePath("fw/RADIO.OBJ"));
+        rig.files.choose(path);
+        open->trigger();
+        rig.files.cancel();
+        open->trigger();
+        QCOMPARE(fileLabel->text(), QDir::toNativeSeparators(path));
+        QCOMPARE(f.programFile(), QString("RADIO.OBJ"));
+        QCOMPARE(f.defaultDir(), QDir::toNativeSeparators(rig.dir.filePath("fw")));
+        QVERIFY(program->isEnabled());
         QCOMPARE(rig.files.requests.size(), size_t(3));
         QCOMPARE(rig.files.requests[2].fileName, path);
         QCOMPARE(rig.files.requests[2].folder, rig.dir.filePath("fw"));
@@ -160,16 +174,18 @@ private Q_SLOTS:
     // Where the dialog starts: the stored folder when it exists, the home folder when it
     // does not (the first-start "c:\" included).
     void openStartsInStoredFolderOrHome() {
-        ShellRig rig;
+        MainRig rig;
         const QString stored = rig.dir.filePath("stored");
         QVERIFY(QDir().mkpath(stored));
-        QVERIFY(WriteFile(rig.iniPath, "[File]\nDefaultDir=" + stored.toUtf8() + "/\n"));
-        rig.start().Form1.Open1->trigger();
+        QVERIFY(writeFile(rig.iniPath, "[File]\nDefaultDir=" + stored.toUtf8() + "/\n"));
+        rig.start();
+        rig.action("openAction")->trigger();
         QCOMPARE(rig.files.requests.at(0).folder, stored);
 
-        ShellRig first;
-        first.start().Form1.Open1->trigger();
-        QCOMPARE(first.form().OpenDialog1.initialDir, QString("c:\\"));
+        MainRig first;
+        first.start();
+        first.action("openAction")->trigger();
+        QCOMPARE(first.window().openDialogState().initialDir, QString("c:\\"));
         QCOMPARE(first.files.requests.at(0).folder, QDir::homePath());
     }
 
@@ -192,26 +208,28 @@ private Q_SLOTS:
     void dialogFolderDropsTrailingSeparatorButKeepsRoots() {
         QFETCH(QString, stored);
         QFETCH(QString, folder);
-        QCOMPARE(programmer::DialogFolder(stored), folder);
+        QCOMPARE(programmer::dialogFolder(stored), folder);
     }
 
     // Each click inverts its check mark once, and the radio window sees the retain option.
     void checkMarksToggle() {
-        ShellRig rig;
+        MainRig rig;
         rig.start();
-        TForm1& f = rig.form();
-        QVERIFY(f.RetainUserProgramming());
-        f.PreserveProgrammingInfo1->trigger();
-        QVERIFY(!f.PreserveProgrammingInfo1->isChecked());
-        QVERIFY(!f.RetainUserProgramming());
-        f.PreserveProgrammingInfo1->trigger();
-        QVERIFY(f.RetainUserProgramming());
+        MainWindow& f = rig.window();
+        QAction* retain = rig.action("retainAction");
+        QAction* save = rig.action("saveSettingsAction");
+        QVERIFY(f.retainUserProgramming());
+        retain->trigger();
+        QVERIFY(!retain->isChecked());
+        QVERIFY(!f.retainUserProgramming());
+        retain->trigger();
+        QVERIFY(f.retainUserProgramming());
 
-        QVERIFY(f.SaveSettingsonExit1->isChecked());
-        f.SaveSettingsonExit1->trigger();
-        QVERIFY(!f.SaveSettingsonExit1->isChecked());
-        f.SaveSettingsonExit1Click();
-        QVERIFY(f.SaveSettingsonExit1->isChecked());
+        QVERIFY(save->isChecked());
+        save->trigger();
+        QVERIFY(!save->isChecked());
+        save->trigger();
+        QVERIFY(save->isChecked());
         // Neither touches the file: only the close does.
         QCOMPARE(rig.ini(), QByteArray("[Options]\nRetain=1\nSettings=1\nPort=COM1\n\n"
                                        "[File]\nDefaultDir=c:\\\n"));
@@ -228,77 +246,81 @@ private Q_SLOTS:
     void portCommandCopiesBack() {
         QFETCH(bool, ok);
         QFETCH(QString, after);
-        ShellRig rig;
-        QVERIFY(WriteFile(rig.iniPath, "[Options]\nPort=COM2\n[File]\nDefaultDir=/\n"));
+        MainRig rig;
+        QVERIFY(writeFile(rig.iniPath, "[Options]\nPort=COM2\n[File]\nDefaultDir=/\n"));
         programmer::RadLoad& app = rig.start();
-        QCOMPARE(app.Form1.PortName(), QString("COM2"));
+        QCOMPARE(app.mainWindow().portName(), QString("COM2"));
+        programmer::PortDialog& d = app.portDialog();
         bool sawCom2 = false;
-        WhenModal(&app.PortForm, [&] {
-            sawCom2 = app.PortForm.RadioButton2->isChecked();
-            app.PortForm.RadioButton3->click();
-            (ok ? app.PortForm.BitBtn1 : app.PortForm.BitBtn2)->click();
+        whenModal(&d, [&] {
+            sawCom2 = find<QRadioButton>(d, "com2")->isChecked();
+            click(find<QRadioButton>(d, "com3"));
+            click(find<QPushButton>(d, ok ? "okButton" : "cancelButton"));
         });
-        app.Form1.Port1->trigger();
+        rig.action("portAction")->trigger();
         QVERIFY(sawCom2);
-        QVERIFY(!app.PortForm.isVisible());
-        QCOMPARE(app.Form1.PortName(), after);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(app.mainWindow().portName(), after);
     }
 
     void contentsShowsTheHelpContents() {
-        ShellRig rig;
+        MainRig rig;
         programmer::RadLoad& app = rig.start();
-        app.Form1.Getlost1->trigger();
-        QVERIFY(app.HelpEngine.isVisible());
-        QCOMPARE(app.HelpEngine.currentTopic(), QString("contents"));
-        QVERIFY(app.HelpEngine.browser()->toPlainText().contains("Choosing the object file"));
+        rig.action("contentsAction")->trigger();
+        QVERIFY(app.helpViewer().isVisible());
+        QCOMPARE(app.helpViewer().currentTopic(), QString("contents"));
+        QVERIFY(app.helpViewer().browser()->toPlainText().contains("Choosing the object file"));
         QVERIFY(rig.dialogs.entries().empty());
     }
 
     // F1 on the highlighted "&Open" closes the menu and asks for help context 1.
     void f1OnOpenShowsItsTopic() {
-        ShellRig rig;
+        MainRig rig;
         programmer::RadLoad& app = rig.start();
-        TForm1& f = app.Form1;
+        MainWindow& f = app.mainWindow();
+        QMenu* fileMenu = find<QMenu>(f, "fileMenu");
+        QAction* open = rig.action("openAction");
+        platform::HelpViewer& help = app.helpViewer();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        f.File1->popup(f.mapToGlobal(QPoint(0, 0)));
-        QTRY_VERIFY(f.File1->isVisible());
-        f.File1->setActiveAction(f.Open1);
-        QTest::keyClick(f.File1, Qt::Key_F1);
-        QVERIFY(!f.File1->isVisible());
-        QVERIFY(app.HelpEngine.isVisible());
-        QCOMPARE(app.HelpEngine.currentTopic(), QString("open"));
-        QVERIFY(app.HelpEngine.browser()->toPlainText().contains("boot.obj"));
-        QCOMPARE(TForm1::HelpContext(f.Open1), 1);
+        fileMenu->popup(f.mapToGlobal(QPoint(0, 0)));
+        QTRY_VERIFY(fileMenu->isVisible());
+        fileMenu->setActiveAction(open);
+        QTest::keyClick(fileMenu, Qt::Key_F1);
+        QVERIFY(!fileMenu->isVisible());
+        QVERIFY(help.isVisible());
+        QCOMPARE(help.currentTopic(), QString("open"));
+        QVERIFY(help.browser()->toPlainText().contains("boot.obj"));
+        QCOMPARE(MainWindow::helpContext(open), 1);
         // No other item carries a help context: F1 elsewhere does nothing.
-        f.File1->popup(f.mapToGlobal(QPoint(0, 0)));
-        QTRY_VERIFY(f.File1->isVisible());
-        app.HelpEngine.hide();
-        f.File1->setActiveAction(f.Exit1);
-        QTest::keyClick(f.File1, Qt::Key_F1);
-        QVERIFY(!app.HelpEngine.isVisible());
+        fileMenu->popup(f.mapToGlobal(QPoint(0, 0)));
+        QTRY_VERIFY(fileMenu->isVisible());
+        help.hide();
+        fileMenu->setActiveAction(rig.action("exitAction"));
+        QTest::keyClick(fileMenu, Qt::Key_F1);
+        QVERIFY(!help.isVisible());
         QVERIFY(f.isVisible());
-        f.File1->close();
+        fileMenu->close();
     }
 
     // No help file anywhere: a message that says what is missing and where it was looked
     // for; the main window goes on as it was.
     void missingHelpFileIsReported() {
-        ShellRig rig;
+        MainRig rig;
         const QString empty = rig.dir.filePath("nohelp");
         QVERIFY(QDir().mkpath(empty));
         rig.helpDirs = {empty};
         programmer::RadLoad& app = rig.start();
-        app.Form1.Getlost1->trigger();
+        rig.action("contentsAction")->trigger();
         QCOMPARE(rig.dialogs.entries().size(), size_t(1));
         QCOMPARE(rig.dialogs.entries()[0].kind, platform::RecordingDialogs::Kind::Error);
         QVERIFY(rig.dialogs.entries()[0].text.contains("radload.hlp"));
         QVERIFY(rig.dialogs.entries()[0].text.contains(QDir::toNativeSeparators(empty)));
-        QVERIFY(!app.HelpEngine.isVisible());
-        QVERIFY(app.Form1.isVisible());
-        QCOMPARE(app.Form1.Label2->text(), QString("None"));
+        QVERIFY(!app.helpViewer().isVisible());
+        QVERIFY(app.mainWindow().isVisible());
+        QCOMPARE(rig.label("fileLabel")->text(), QString("None"));
     }
 
-    // "E&xit" and the window's own close both run FormClose and close the window.
+    // "E&xit" and the window's own close both store the settings and close the window.
     void exitAndWindowCloseBothStoreTheSettings_data() {
         QTest::addColumn<bool>("byExit");
         QTest::newRow("File, Exit") << true;
@@ -306,12 +328,12 @@ private Q_SLOTS:
     }
     void exitAndWindowCloseBothStoreTheSettings() {
         QFETCH(bool, byExit);
-        ShellRig rig;
+        MainRig rig;
         rig.start();
-        TForm1& f = rig.form();
-        f.PreserveProgrammingInfo1->trigger();
+        MainWindow& f = rig.window();
+        rig.action("retainAction")->trigger();
         if (byExit) {
-            f.Exit1->trigger();
+            rig.action("exitAction")->trigger();
         } else {
             f.close();
         }
@@ -323,9 +345,8 @@ private Q_SLOTS:
     // retain option is read at each run, so turning it off between two runs changes what the
     // second one writes.
     void programRunsReadTheRetainOptionEachTime() {
-        ShellRig rig;
+        MainRig rig;
         programmer::RadLoad& app = rig.start();
-        TForm1& f = app.Form1;
         QFile::copy(VORLIX_SOURCE_DIR "/programmer/demo/boot.obj", rig.dir.filePath("boot.obj"));
         // Page 33 (0x1080) and pages 34 and 89 (0x1100, 0x2C80) of the retained range.
         const QByteArray file =
@@ -333,23 +354,23 @@ private Q_SLOTS:
             ":10110000112233445566778899AABBCCDDEEFF00E7\r\n"
             ":102C8000A1A2A3A4A5A6A7A8A9AAABACADAEAFB0BC\r\n"
             ":00000001FF\r\n";
-        QVERIFY(WriteFile(rig.dir.filePath("RADIO.OBJ"), file));
-        rig.files.answers.push_back(rig.dir.filePath("RADIO.OBJ"));
-        f.Open1->trigger();
+        QVERIFY(writeFile(rig.dir.filePath("RADIO.OBJ"), file));
+        rig.files.choose(rig.dir.filePath("RADIO.OBJ"));
+        rig.action("openAction")->trigger();
 
-        programmer::TRadComForm& radCom = app.RadComForm;
+        programmer::ProgrammingWindow& radCom = app.programmingWindow();
+        QPushButton* ok = find<QPushButton>(radCom, "okButton");
         auto run = [&] {
             bool ready = false;
-            WhenModal(&radCom, [&] {
-                ready =
-                    rig.scheduler.advanceUntil([&] { return radCom.BitBtn1->isVisible(); }, 5000);
-                radCom.BitBtn1->click();
+            whenModal(&radCom, [&] {
+                ready = rig.scheduler.advanceUntil([&] { return ok->isVisible(); }, 5000);
+                click(ok);
                 rig.scheduler.advanceUntil([&] { return !radCom.isVisible(); }, 60000);
             });
-            f.ProgramSystemInfo1->trigger();
+            rig.action("programAction")->trigger();
             QVERIFY(ready);
             QVERIFY(!radCom.isVisible());
-            QCOMPARE(radCom.Label1->text(), QString("done"));
+            QCOMPARE(find<QLabel>(radCom, "statusLabel")->text(), QString("done"));
         };
         const auto& flash = rig.radio.flash();
         run();
@@ -357,7 +378,7 @@ private Q_SLOTS:
         QCOMPARE(flash[0x1100], std::uint8_t(0xFF));  // retained: not written
         QCOMPARE(flash[0x2C80], std::uint8_t(0xFF));
 
-        f.PreserveProgrammingInfo1->trigger();
+        rig.action("retainAction")->trigger();
         run();
         QCOMPARE(flash[0x1100], std::uint8_t(0x11));
         QCOMPARE(flash[0x110F], std::uint8_t(0x00));
@@ -371,7 +392,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString folder = dir.path();
         for (const char* name : {"RADIO.OBJ", "radio.obj", "Mixed.Obj", "notes.txt", "boot.ob"}) {
-            Touch(folder + "/" + name);
+            touch(folder + "/" + name);
         }
         programmer::OpenDialogRequest r;
         r.filter = "Object files (*.OBJ)|*.OBJ";
@@ -383,7 +404,7 @@ private Q_SLOTS:
         // looks at what it lists once it has read the folder (in the background, which on a
         // loaded machine takes a while).
         QFileDialog d;
-        programmer::SetUpOpenDialog(d, r);
+        programmer::setUpOpenDialog(d, r);
         d.show();
         auto* model = d.findChild<QFileSystemModel*>();
         QVERIFY(model);
@@ -405,19 +426,20 @@ private Q_SLOTS:
 
     // About shows the box modally and comes back when it closes.
     void aboutShowsTheBox() {
-        ShellRig rig;
+        MainRig rig;
         programmer::RadLoad& app = rig.start();
         bool shown = false;
-        WhenModal(&app.AboutBox, [&] {
-            shown = app.AboutBox.isVisible() && app.AboutBox.isModal();
-            app.AboutBox.OKButton->click();
+        programmer::AboutBox& box = app.aboutBox();
+        whenModal(&box, [&] {
+            shown = box.isVisible() && box.isModal();
+            click(find<QPushButton>(box, "okButton"));
         });
-        app.Form1.About1->trigger();
+        rig.action("aboutAction")->trigger();
         QVERIFY(shown);
-        QVERIFY(!app.AboutBox.isVisible());
+        QVERIFY(!box.isVisible());
     }
 };
 
 QTEST_MAIN(TestMain)
-#include "test_main.moc"
 #include "platform/RecordingDialogs.h"
+#include "test_main.moc"

@@ -3,33 +3,46 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "programmer/Port.h"
+#include "MainRig.h"
+#include "programmer/PortDialog.h"
 
-using programmer::TPortForm;
+using programmer::PortDialog;
+using shelltest::click;
+using shelltest::find;
 
 namespace {
 
+QRadioButton* portButton(const PortDialog& d, const char* name) {
+    return find<QRadioButton>(d, name);
+}
+QPushButton* okButton(const PortDialog& d) {
+    return find<QPushButton>(d, "okButton");
+}
+QPushButton* cancelButton(const PortDialog& d) {
+    return find<QPushButton>(d, "cancelButton");
+}
+
 // Which port button is checked, by caption; empty for none.
-QString Checked(const TPortForm& d) {
-    for (QRadioButton* b : {d.RadioButton1, d.RadioButton2, d.RadioButton3, d.RadioButton4}) {
-        if (b->isChecked()) {
+QString checked(const PortDialog& d) {
+    for (const char* name : {"com1", "com2", "com3", "com4"}) {
+        if (QRadioButton* b = portButton(d, name); b->isChecked()) {
             return b->text();
         }
     }
     return {};
 }
 
-// One showing, as the main window's Port command makes it: SelectedPort written, the dialog
-// shown, the user's doing, and SelectedPort read after it has closed.
-QString Showing(TPortForm& d, const QString& handedIn, const std::function<void()>& user,
+// One showing, as the main window's Port command makes it: the port handed in, the dialog
+// shown, the user's doing, and the selected port read after it has closed.
+QString showing(PortDialog& d, const QString& handedIn, const std::function<void()>& user,
                 QString* checkedOnShow = nullptr) {
-    d.SelectedPort = handedIn;
+    d.setSelectedPort(handedIn);
     d.show();
     if (checkedOnShow) {
-        *checkedOnShow = Checked(d);
+        *checkedOnShow = checked(d);
     }
     user();
-    return d.SelectedPort;
+    return d.selectedPort();
 }
 
 }  // namespace
@@ -38,32 +51,33 @@ class TestPort : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void layout() {
-        TPortForm d;
+        PortDialog d;
         QCOMPARE(d.windowTitle(), QString("Select Port"));
         QCOMPARE(d.size(), QSize(213, 183));
         QVERIFY(!(d.windowFlags() & Qt::WindowSystemMenuHint));
         QVERIFY(!(d.windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(d.windowFlags() & Qt::WindowMinMaxButtonsHint));
-        QCOMPARE(d.GroupBox1->title(), QString("Com Port"));
-        QCOMPARE(d.GroupBox1->geometry(), QRect(45, 13, 122, 109));
-        QCOMPARE(d.RadioButton1->geometry(), QRect(19, 26, 91, 13));
-        QCOMPARE(d.RadioButton4->geometry(), QRect(19, 83, 91, 14));
-        QCOMPARE(d.BitBtn1->text(), QString("&OK"));
-        QCOMPARE(d.BitBtn1->geometry(), QRect(27, 142, 71, 27));
-        QVERIFY(d.BitBtn1->isDefault());
-        QCOMPARE(d.BitBtn2->text(), QString("&Cancel"));
-        QCOMPARE(d.BitBtn2->geometry(), QRect(114, 142, 71, 27));
-        QVERIFY(!d.BitBtn1->icon().isNull() && !d.BitBtn2->icon().isNull());
+        auto* group = find<QGroupBox>(d, "portGroup");
+        QCOMPARE(group->title(), QString("Com Port"));
+        QCOMPARE(group->geometry(), QRect(45, 13, 122, 109));
+        QCOMPARE(portButton(d, "com1")->geometry(), QRect(19, 26, 91, 13));
+        QCOMPARE(portButton(d, "com4")->geometry(), QRect(19, 83, 91, 14));
+        QCOMPARE(okButton(d)->text(), QString("&OK"));
+        QCOMPARE(okButton(d)->geometry(), QRect(27, 142, 71, 27));
+        QVERIFY(okButton(d)->isDefault());
+        QCOMPARE(cancelButton(d)->text(), QString("&Cancel"));
+        QCOMPARE(cancelButton(d)->geometry(), QRect(114, 142, 71, 27));
+        QVERIFY(!okButton(d)->icon().isNull() && !cancelButton(d)->icon().isNull());
         QCOMPARE(d.font().pixelSize(), 15);
         QVERIFY(d.font().bold());
-        QCOMPARE(Checked(d), QString());
+        QCOMPARE(checked(d), QString());
     }
 
     void okWithoutChangeHandsBackTheSamePort() {
-        TPortForm d;
+        PortDialog d;
         QString onShow;
-        QCOMPARE(Showing(
-                     d, "COM2", [&] { d.BitBtn1->click(); }, &onShow),
+        QCOMPARE(showing(
+                     d, "COM2", [&] { click(okButton(d)); }, &onShow),
                  QString("COM2"));
         QCOMPARE(onShow, QString("COM2"));
         QVERIFY(!d.isVisible());
@@ -72,31 +86,31 @@ private Q_SLOTS:
 
     // Cancel hands back the name handed in, and the next showing checks that name again.
     void cancelKeepsThePortHandedIn() {
-        TPortForm d;
-        QCOMPARE(Showing(d, "COM2",
+        PortDialog d;
+        QCOMPARE(showing(d, "COM2",
                          [&] {
-                             d.RadioButton3->click();
-                             d.BitBtn2->click();
+                             click(portButton(d, "com3"));
+                             click(cancelButton(d));
                          }),
                  QString("COM2"));
-        QCOMPARE(Checked(d), QString("COM3"));  // left as the user left it
+        QCOMPARE(checked(d), QString("COM3"));  // left as the user left it
         QString onShow;
-        Showing(
-            d, "COM2", [&] { d.BitBtn2->click(); }, &onShow);
+        showing(
+            d, "COM2", [&] { click(cancelButton(d)); }, &onShow);
         QCOMPARE(onShow, QString("COM2"));
     }
 
     // Coming back to the dialog from another application is not a new showing.
     void returnFromAnotherApplicationKeepsTheChoice() {
-        TPortForm d;
-        QCOMPARE(Showing(d, "COM2",
+        PortDialog d;
+        QCOMPARE(showing(d, "COM2",
                          [&] {
-                             d.RadioButton3->click();
+                             click(portButton(d, "com3"));
                              QEvent away(QEvent::WindowDeactivate);
                              QCoreApplication::sendEvent(&d, &away);
                              QEvent back(QEvent::WindowActivate);
                              QCoreApplication::sendEvent(&d, &back);
-                             d.BitBtn1->click();
+                             click(okButton(d));
                          }),
                  QString("COM3"));
     }
@@ -111,21 +125,21 @@ private Q_SLOTS:
     }
     void unknownPortName() {
         QFETCH(QString, name);
-        TPortForm d;
+        PortDialog d;
         QString onShow = "?";
-        QCOMPARE(Showing(
-                     d, name, [&] { d.BitBtn1->click(); }, &onShow),
+        QCOMPARE(showing(
+                     d, name, [&] { click(okButton(d)); }, &onShow),
                  name);
         QCOMPARE(onShow, QString());
-        QCOMPARE(Showing(d, name,
+        QCOMPARE(showing(d, name,
                          [&] {
-                             d.RadioButton4->click();
-                             d.BitBtn1->click();
+                             click(portButton(d, "com4"));
+                             click(okButton(d));
                          }),
                  QString("COM4"));
         // Later showings with an unknown name keep the button checked when it last closed.
-        Showing(
-            d, name, [&] { d.BitBtn2->click(); }, &onShow);
+        showing(
+            d, name, [&] { click(cancelButton(d)); }, &onShow);
         QCOMPARE(onShow, QString("COM4"));
     }
 
@@ -143,10 +157,11 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(bool, focusOnOk);
         QFETCH(QString, after);
-        TPortForm d;
-        const QString got = Showing(d, "COM4", [&] {
-            d.RadioButton1->click();
-            QWidget* target = focusOnOk ? static_cast<QWidget*>(d.BitBtn1) : d.RadioButton1;
+        PortDialog d;
+        const QString got = showing(d, "COM4", [&] {
+            click(portButton(d, "com1"));
+            QWidget* target =
+                focusOnOk ? static_cast<QWidget*>(okButton(d)) : portButton(d, "com1");
             target->setFocus();
             QTest::keyClick(target, Qt::Key(key));
         });

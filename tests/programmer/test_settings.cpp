@@ -2,7 +2,7 @@
 #include <QLabel>
 #include <QtTest>
 
-#include "test_main_rig.h"
+#include "MainRig.h"
 
 using namespace shelltest;
 using platform::RecordingDialogs;
@@ -81,18 +81,18 @@ private Q_SLOTS:
         QFETCH(bool, save);
         QFETCH(QString, port);
         QFETCH(QString, defaultDir);
-        ShellRig rig;
+        MainRig rig;
         if (before != kNoFile) {
-            QVERIFY(WriteFile(rig.iniPath, before));
+            QVERIFY(writeFile(rig.iniPath, before));
         }
-        programmer::TForm1& f = rig.start().Form1;
+        programmer::MainWindow& f = rig.start().mainWindow();
         QCOMPARE(rig.ini(), after == kUnchanged ? before : after);
-        QCOMPARE(f.PreserveProgrammingInfo1->isChecked(), retain);
-        QCOMPARE(f.RetainUserProgramming(), retain);
-        QCOMPARE(f.SaveSettingsonExit1->isChecked(), save);
-        QCOMPARE(f.PortName(), port);
-        QCOMPARE(f.DefaultDir(), defaultDir);
-        QCOMPARE(f.OpenDialog1.initialDir, programmer::DialogFolder(defaultDir));
+        QCOMPARE(rig.action("retainAction")->isChecked(), retain);
+        QCOMPARE(f.retainUserProgramming(), retain);
+        QCOMPARE(rig.action("saveSettingsAction")->isChecked(), save);
+        QCOMPARE(f.portName(), port);
+        QCOMPARE(f.defaultDir(), defaultDir);
+        QCOMPARE(f.openDialogState().initialDir, programmer::dialogFolder(defaultDir));
         QVERIFY(rig.dialogs.entries().empty());
     }
 
@@ -137,18 +137,18 @@ private Q_SLOTS:
         QFETCH(QByteArray, before);
         QFETCH(QStringList, actions);
         QFETCH(QByteArray, after);
-        ShellRig rig;
-        QVERIFY(WriteFile(rig.iniPath, before));
-        programmer::TForm1& f = rig.start().Form1;
+        MainRig rig;
+        QVERIFY(writeFile(rig.iniPath, before));
+        programmer::MainWindow& f = rig.start().mainWindow();
         const QString fw = rig.dir.filePath("FIRMWARE");
         for (const QString& a : actions) {
             if (a == "retain") {
-                f.PreserveProgrammingInfo1->trigger();
+                rig.action("retainAction")->trigger();
             } else if (a == "save") {
-                f.SaveSettingsonExit1->trigger();
+                rig.action("saveSettingsAction")->trigger();
             } else if (a == "open") {
-                rig.files.answers.push_back(Touch(fw + "/RADIO.OBJ"));
-                f.Open1->trigger();
+                rig.files.choose(touch(fw + "/RADIO.OBJ"));
+                rig.action("openAction")->trigger();
             }
         }
         f.close();
@@ -161,24 +161,24 @@ private Q_SLOTS:
     // The first-start writes are refused: reported, and the window keeps its laid-out
     // state, with no check marks, no port and no folder.
     void unwritableAtStartUp() {
-        ShellRig rig;
-        QVERIFY(WriteFile(rig.dir.filePath("blocker"), "a file, not a folder"));
+        MainRig rig;
+        QVERIFY(writeFile(rig.dir.filePath("blocker"), "a file, not a folder"));
         rig.iniPath = rig.dir.filePath("blocker/RADLOAD.INI");
-        programmer::TForm1& f = rig.start().Form1;
+        programmer::MainWindow& f = rig.start().mainWindow();
         QCOMPARE(rig.dialogs.entries().size(), size_t(1));
         const RecordingDialogs::Entry& e = rig.dialogs.entries()[0];
         QCOMPARE(e.kind, RecordingDialogs::Kind::Report);
         QCOMPARE(e.caption, QString("RadLoad"));
         QCOMPARE(e.text, "Unable to write to " + rig.iniPath + ".");
         QVERIFY(f.isVisible());
-        QVERIFY(!f.PreserveProgrammingInfo1->isChecked());
-        QVERIFY(!f.SaveSettingsonExit1->isChecked());
-        QCOMPARE(f.PortName(), QString());
-        QCOMPARE(f.DefaultDir(), QString());
-        QCOMPARE(f.Label2->text(), QString("None"));
-        QVERIFY(!f.ProgramSystemInfo1->isEnabled());
+        QVERIFY(!rig.action("retainAction")->isChecked());
+        QVERIFY(!rig.action("saveSettingsAction")->isChecked());
+        QCOMPARE(f.portName(), QString());
+        QCOMPARE(f.defaultDir(), QString());
+        QCOMPARE(rig.label("fileLabel")->text(), QString("None"));
+        QVERIFY(!rig.action("programAction")->isEnabled());
         // No initial folder: the dialog starts where the program is.
-        f.Open1->trigger();
+        rig.action("openAction")->trigger();
         QCOMPARE(rig.files.requests.at(0).folder, QDir::currentPath());
     }
 
@@ -186,9 +186,9 @@ private Q_SLOTS:
     // tries the whole store again; from the second failure on, the user may leave without
     // the settings.
     void unwritableAtClose() {
-        ShellRig rig;
-        programmer::TForm1& f = rig.start().Form1;
-        f.PreserveProgrammingInfo1->trigger();
+        MainRig rig;
+        programmer::MainWindow& f = rig.start().mainWindow();
+        rig.action("retainAction")->trigger();
         // The file turns into something that cannot be written.
         QVERIFY(QFile::remove(rig.iniPath));
         QVERIFY(QDir().mkpath(rig.iniPath));
@@ -197,8 +197,8 @@ private Q_SLOTS:
         f.close();
         QVERIFY(f.isVisible());
         QCOMPARE(rig.dialogs.texts(), QStringList{report});
-        QVERIFY(!f.RetainUserProgramming());
-        QCOMPARE(f.PortName(), QString("COM1"));
+        QVERIFY(!f.retainUserProgramming());
+        QCOMPARE(f.portName(), QString("COM1"));
 
         rig.dialogs.clear();
         rig.dialogs.confirmAnswer = false;
@@ -238,7 +238,7 @@ private Q_SLOTS:
         } else {
             qputenv("XDG_CONFIG_HOME", xdg);
         }
-        const QString got = programmer::SettingsFilePath();
+        const QString got = programmer::settingsFilePath();
         if (wasSet) {
             qputenv("XDG_CONFIG_HOME", saved);
         } else {
@@ -248,8 +248,8 @@ private Q_SLOTS:
     }
 
     void leaveWithoutSavingAfterSecondFailure() {
-        ShellRig rig;
-        programmer::TForm1& f = rig.start().Form1;
+        MainRig rig;
+        programmer::MainWindow& f = rig.start().mainWindow();
         QVERIFY(QFile::remove(rig.iniPath));
         QVERIFY(QDir().mkpath(rig.iniPath));
         rig.dialogs.confirmAnswer = true;
@@ -262,5 +262,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestSettings)
-#include "test_settings.moc"
 #include "platform/RecordingDialogs.h"
+#include "test_settings.moc"

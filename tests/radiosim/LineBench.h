@@ -19,11 +19,11 @@ struct LineBench {
     std::vector<std::uint16_t> errors;
 
     explicit LineBench(std::uint16_t rxQueue = 512, std::uint16_t txQueue = 700) {
-        id = driver.OpenComm("COM1", rxQueue, txQueue);
+        id = driver.openComm("COM1", rxQueue, txQueue).id;
     }
 
     void send(const std::vector<std::uint8_t>& bytes) {
-        driver.WriteComm(id, bytes.data(), static_cast<int>(bytes.size()));
+        driver.writeComm(id, bytes.data(), static_cast<int>(bytes.size()));
     }
     // Everything waiting now, noting any error a read reports on the way.
     std::vector<std::uint8_t> read() {
@@ -31,8 +31,8 @@ struct LineBench {
         for (;;) {
             const int waiting = std::min(driver.receiveQueued(), 129);
             std::uint8_t buf[129];
-            if (driver.ReadComm(id, buf, 129) < 0) {
-                errors.push_back(driver.GetCommError(id));
+            if (driver.readComm(id, buf, 129) < 0) {
+                errors.push_back(driver.getCommError(id));
             }
             got.insert(got.end(), buf, buf + waiting);
             if (waiting < 129) {
@@ -42,7 +42,7 @@ struct LineBench {
     }
     // Lets the line run until what was queued has gone, then `ms` longer.
     void afterSent(std::int64_t ms) {
-        const platform::TimeNs done = driver.TransmitDoneAt(id);
+        const platform::TimeNs done = driver.transmitDoneAt(id);
         clock.advanceNs(std::max<platform::TimeNs>(0, done - clock.now()) + platform::ms(ms));
     }
 };

@@ -15,7 +15,7 @@ namespace {
 
 constexpr TimeNs B = kByteTimeNs;
 
-QString Hex(const Bytes& bytes) {
+QString hex(const Bytes& bytes) {
     QStringList parts;
     for (auto b : bytes) {
         parts << QString::asprintf("%02X", b);
@@ -23,7 +23,7 @@ QString Hex(const Bytes& bytes) {
     return parts.join(' ');
 }
 
-Bytes BootCode() {
+Bytes bootCode() {
     Bytes code;
     for (int i = 0; i < RadioModel::kBootCodeSize; ++i) {
         code.push_back(static_cast<std::uint8_t>(i * 7 + 3));
@@ -31,37 +31,37 @@ Bytes BootCode() {
     return code;
 }
 
-Bytes Cat(Bytes a, const Bytes& b) {
+Bytes cat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 // Wakes the loader, shakes hands and sends the boot code, as a careful PC would.
-void Boot(LineBench& b) {
+void boot(LineBench& b) {
     b.send({0x41});
     b.afterSent(100);
-    QCOMPARE(Hex(b.read()), QString("55"));
+    QCOMPARE(hex(b.read()), QString("55"));
     b.send(Sync());
     b.afterSent(100);
-    QCOMPARE(Hex(b.read()), QString("02 06 FA 03"));
+    QCOMPARE(hex(b.read()), QString("02 06 FA 03"));
     b.send({0x02, 0x00, 0x00, 0x03});
     b.afterSent(10);
-    b.send(Cat({0xFF}, BootCode()));
+    b.send(cat({0xFF}, bootCode()));
     b.afterSent(100);
-    QCOMPARE(Hex(b.read()), QString("AA"));
+    QCOMPARE(hex(b.read()), QString("AA"));
 }
 
 // Header, acknowledge, data and checksum, acknowledge; the answers to each as hex.
-QString WritePage(LineBench& b, int page, const Bytes& frame) {
+QString writePage(LineBench& b, int page, const Bytes& frame) {
     b.send({0xAA, static_cast<std::uint8_t>(page >> 8), static_cast<std::uint8_t>(page & 0xFF)});
     b.afterSent(50);
-    const QString header = Hex(b.read());
+    const QString header = hex(b.read());
     b.send(frame);
     b.afterSent(100);
-    return header + " / " + Hex(b.read());
+    return header + " / " + hex(b.read());
 }
 
-Bytes FlashPage(const RadioModel& radio, int page) {
+Bytes flashPage(const RadioModel& radio, int page) {
     const auto* first = radio.flash().data() + page * RadioModel::kPageSize;
     return Bytes(first, first + RadioModel::kPageSize);
 }
@@ -69,7 +69,7 @@ Bytes FlashPage(const RadioModel& radio, int page) {
 // The PC's side of a whole run written out step by step: each step sends, waits a fixed
 // window and notes what came back ("-" for nothing, "!" when a read reported an error). Like
 // a careful programmer it goes on only while the radio answers as it should.
-QString Script(LineBench& b) {
+QString script(LineBench& b) {
     QStringList log;
     auto step = [&](const QString& name, const Bytes& bytes, int windowMs) {
         b.send(bytes);
@@ -80,7 +80,7 @@ QString Script(LineBench& b) {
             entry += "!";
             b.errors.clear();
         }
-        log << entry + (got.empty() ? QString("-") : Hex(got));
+        log << entry + (got.empty() ? QString("-") : hex(got));
         return got;
     };
     auto lastIsAck = [](const Bytes& got) { return !got.empty() && got.back() == 0xAA; };
@@ -95,7 +95,7 @@ QString Script(LineBench& b) {
         }
         b.send({0x02, 0x00, 0x00, 0x03});
         b.afterSent(10);
-        if (!lastIsAck(step("ready", Cat({0xFF}, BootCode()), 100))) {
+        if (!lastIsAck(step("ready", cat({0xFF}, bootCode()), 100))) {
             return log.join(' ');
         }
     }
@@ -118,7 +118,7 @@ private Q_SLOTS:
     void answersAndTheirTiming() {
         LineBench b;
         b.send({0x41});
-        QCOMPARE(b.driver.TransmitDoneAt(b.id), B);
+        QCOMPARE(b.driver.transmitDoneAt(b.id), B);
         const TimeNs wakeReply = B + ms(1) + B;
         b.clock.advanceNs(wakeReply - 1);
         QCOMPARE(b.driver.receiveQueued(), 0);
@@ -131,7 +131,7 @@ private Q_SLOTS:
         const TimeNs syncAt = b.clock.now();
         b.send(Sync());
         b.clock.advance(100);
-        QCOMPARE(Hex(b.read()), QString("02 06 FA 03"));
+        QCOMPARE(hex(b.read()), QString("02 06 FA 03"));
         const auto& got = b.driver.receivedFromRadio();
         QCOMPARE(got.size(), std::size_t(5));
         for (int i = 0; i < 4; ++i) {
@@ -141,8 +141,8 @@ private Q_SLOTS:
         b.send({0x02, 0x00, 0x00, 0x03});
         b.afterSent(10);
         const TimeNs bootAt = b.clock.now();
-        b.send(Cat({0xFF}, BootCode()));
-        QCOMPARE(b.driver.TransmitDoneAt(b.id), bootAt + 771 * B);
+        b.send(cat({0xFF}, bootCode()));
+        QCOMPARE(b.driver.transmitDoneAt(b.id), bootAt + 771 * B);
         b.clock.advance(1000);
         QCOMPARE(got.back().at, bootAt + 771 * B + ms(30) + B);
         b.read();
@@ -156,66 +156,66 @@ private Q_SLOTS:
         b.send(PageFrame(Pattern(1)));
         b.clock.advance(200);
         QCOMPARE(got.back().at, dataAt + 129 * B + ms(15) + B);
-        QCOMPARE(Hex(b.read()), QString("AA"));
+        QCOMPARE(hex(b.read()), QString("AA"));
     }
 
     // The transmit queue asked for is smaller than the burst; no byte of it is lost.
     void fullBoot() {
         LineBench b(512, 8);
-        Boot(b);
+        boot(b);
         QCOMPARE(b.radio.state(), RadioState::Ready);
-        QCOMPARE(b.radio.bootCode(), BootCode());
+        QCOMPARE(b.radio.bootCode(), bootCode());
         QVERIFY(b.radio.violations().empty());
     }
 
     void pageStoredAndAcknowledged() {
         LineBench b;
-        Boot(b);
-        QCOMPARE(WritePage(b, 300, PageFrame(Pattern(4))), QString("AA / AA"));
-        QCOMPARE(FlashPage(b.radio, 300), Pattern(4));
+        boot(b);
+        QCOMPARE(writePage(b, 300, PageFrame(Pattern(4))), QString("AA / AA"));
+        QCOMPARE(flashPage(b.radio, 300), Pattern(4));
         QCOMPARE(b.radio.pagesWritten(), std::vector<int>{300});
         for (int page = 0; page < RadioModel::kPageCount; ++page) {
             QCOMPARE(b.radio.pageErased(page), page != 300);
         }
 
         // A second run after a power cycle leaves the page it does not write as it was.
-        b.driver.EscapeCommFunction(b.id, serial::SETDTR);
-        b.driver.EscapeCommFunction(b.id, serial::CLRDTR);
+        b.driver.escapeCommFunction(b.id, serial::EscapeFunction::SetDtr);
+        b.driver.escapeCommFunction(b.id, serial::EscapeFunction::ClearDtr);
         b.clock.advance(200);
-        Boot(b);
-        QCOMPARE(WritePage(b, 1, PageFrame(Pattern(5))), QString("AA / AA"));
-        QCOMPARE(FlashPage(b.radio, 300), Pattern(4));
+        boot(b);
+        QCOMPARE(writePage(b, 1, PageFrame(Pattern(5))), QString("AA / AA"));
+        QCOMPARE(flashPage(b.radio, 300), Pattern(4));
         QCOMPARE(b.radio.pagesWritten(), (std::vector<int>{300, 1}));
         QVERIFY(b.radio.violations().empty());
     }
 
     void badChecksumAnsweredBbAndNotStored() {
         LineBench b;
-        Boot(b);
+        boot(b);
         Bytes bad = PageFrame(Pattern(2));
         bad.back() ^= 0x01;
-        QCOMPARE(WritePage(b, 7, bad), QString("AA / BB"));
+        QCOMPARE(writePage(b, 7, bad), QString("AA / BB"));
         QVERIFY(b.radio.pageErased(7));
         QVERIFY(b.radio.pagesWritten().empty());
         // The radio takes a fresh header for the same page afterwards.
-        QCOMPARE(WritePage(b, 7, PageFrame(Pattern(2))), QString("AA / AA"));
-        QCOMPARE(FlashPage(b.radio, 7), Pattern(2));
+        QCOMPARE(writePage(b, 7, PageFrame(Pattern(2))), QString("AA / AA"));
+        QCOMPARE(flashPage(b.radio, 7), Pattern(2));
         QVERIFY(b.radio.violations().empty());
     }
 
     void protocolViolationsFlagged() {
         LineBench b;
-        Boot(b);
-        QCOMPARE(WritePage(b, 5, PageFrame(Pattern(1))), QString("AA / AA"));
-        QCOMPARE(WritePage(b, 5, PageFrame(Pattern(2))), QString("AA / AA"));
+        boot(b);
+        QCOMPARE(writePage(b, 5, PageFrame(Pattern(1))), QString("AA / AA"));
+        QCOMPARE(writePage(b, 5, PageFrame(Pattern(2))), QString("AA / AA"));
         QVERIFY(b.radio.hasViolation(Violation::Kind::PageWrittenTwice));
         QVERIFY(!b.radio.hasViolation(Violation::Kind::PageOutOfOrder));
-        QCOMPARE(WritePage(b, 3, PageFrame(Pattern(3))), QString("AA / AA"));
+        QCOMPARE(writePage(b, 3, PageFrame(Pattern(3))), QString("AA / AA"));
         QVERIFY(b.radio.hasViolation(Violation::Kind::PageOutOfOrder));
 
         b.send({0xAA, 0x02, 0x00});
         b.afterSent(50);
-        QCOMPARE(Hex(b.read()), QString("CC"));
+        QCOMPARE(hex(b.read()), QString("CC"));
         QVERIFY(b.radio.hasViolation(Violation::Kind::PageBeyondLast));
         QVERIFY(!b.radio.hasViolation(Violation::Kind::ByteOutOfPlace));
         b.send({0x13});
@@ -228,8 +228,8 @@ private Q_SLOTS:
 
     void dtrSetSilencesTheRadio() {
         LineBench b;
-        Boot(b);
-        b.driver.EscapeCommFunction(b.id, serial::SETDTR);
+        boot(b);
+        b.driver.escapeCommFunction(b.id, serial::EscapeFunction::SetDtr);
         QCOMPARE(b.radio.state(), RadioState::Off);
         const auto heard = b.radio.transcript().size();
         b.send({0x41});
@@ -238,13 +238,13 @@ private Q_SLOTS:
         QCOMPARE(b.radio.transcript().size(), heard);
 
         // Just switched on it is still deaf; then its loader has forgotten the boot code.
-        b.driver.EscapeCommFunction(b.id, serial::CLRDTR);
+        b.driver.escapeCommFunction(b.id, serial::EscapeFunction::ClearDtr);
         b.send({0x41});
         b.afterSent(100);
         QVERIFY(b.read().empty());
         b.send({0x41});
         b.afterSent(100);
-        QCOMPARE(Hex(b.read()), QString("55"));
+        QCOMPARE(hex(b.read()), QString("55"));
     }
 
     // Switching the radio off cuts its reply: only bytes already started reach the port.
@@ -252,7 +252,7 @@ private Q_SLOTS:
         LineBench b;
         b.send({'D'});
         b.clock.advanceNs(B + ms(5) + 10 * B + B / 2);
-        b.driver.EscapeCommFunction(b.id, serial::SETDTR);
+        b.driver.escapeCommFunction(b.id, serial::EscapeFunction::SetDtr);
         b.clock.advance(100);
         QCOMPARE(b.read().size(), std::size_t(11));
     }
@@ -300,14 +300,14 @@ private Q_SLOTS:
         QFETCH(std::vector<int>, pages);
         LineBench b;
         if (!fault.isEmpty()) {
-            const auto f = FaultFromName(fault.toStdString());
+            const auto f = faultFromName(fault.toStdString());
             QVERIFY(f);
             b.radio.setFault(*f, arg);
         }
-        QCOMPARE(Script(b), log);
+        QCOMPARE(script(b), log);
         QCOMPARE(b.radio.pagesWritten(), pages);
         for (int page : pages) {
-            QCOMPARE(FlashPage(b.radio, page), Pattern(page));
+            QCOMPARE(flashPage(b.radio, page), Pattern(page));
         }
         QVERIFY(b.radio.pageErased(pages.empty() ? 0 : pages.back() + 1));
         QVERIFY(b.radio.violations().empty());
@@ -322,17 +322,17 @@ private Q_SLOTS:
     void cablePulledReportsOnceThenSilence() {
         LineBench b;
         b.radio.setFault(Fault::CablePulled, 0);
-        Boot(b);
+        boot(b);
         b.send({0xAA, 0x00, 0x00});
         b.afterSent(50);
-        QCOMPARE(Hex(b.read()), QString("AA"));
+        QCOMPARE(hex(b.read()), QString("AA"));
         b.send(PageFrame(Pattern(0)));
         Bytes got;
         for (int poll = 0; poll < 20 && got.empty(); ++poll) {
             b.clock.advance(10);
             got = b.read();
         }
-        QCOMPARE(Hex(got), QString("AA"));
+        QCOMPARE(hex(got), QString("AA"));
         QVERIFY(b.errors.empty());
         QVERIFY(b.radio.gone());
         b.send({0xAA, 0x00, 0x01});
@@ -340,8 +340,8 @@ private Q_SLOTS:
         QVERIFY(b.read().empty());
         QCOMPARE(b.errors, std::vector<std::uint16_t>{SimulatedDriver::kCablePulledErrorWord});
         // Power switching cannot bring back a radio that is no longer there.
-        b.driver.EscapeCommFunction(b.id, serial::SETDTR);
-        b.driver.EscapeCommFunction(b.id, serial::CLRDTR);
+        b.driver.escapeCommFunction(b.id, serial::EscapeFunction::SetDtr);
+        b.driver.escapeCommFunction(b.id, serial::EscapeFunction::ClearDtr);
         b.clock.advance(200);
         b.send({0x41});
         b.afterSent(100);
@@ -355,7 +355,7 @@ private Q_SLOTS:
         LineBench punctual;
         LineBench late;
         late.radio.setFault(Fault::LateAnswers, 30);
-        QCOMPARE(Script(late), Script(punctual));
+        QCOMPARE(script(late), script(punctual));
         const auto& p = punctual.driver.receivedFromRadio();
         const auto& l = late.driver.receivedFromRadio();
         QCOMPARE(l.size(), p.size());
@@ -367,10 +367,10 @@ private Q_SLOTS:
     }
 
     void faultNamesRoundTrip() {
-        for (Fault f : AllFaults()) {
-            QCOMPARE(FaultFromName(FaultName(f)), std::optional<Fault>(f));
+        for (Fault f : allFaults()) {
+            QCOMPARE(faultFromName(faultName(f)), std::optional<Fault>(f));
         }
-        QVERIFY(!FaultFromName("no-such-fault"));
+        QVERIFY(!faultFromName("no-such-fault"));
     }
 
     void receiveQueueOverflow() {
@@ -378,22 +378,22 @@ private Q_SLOTS:
         b.send({'D'});
         b.clock.advance(100);
         std::uint8_t buf[129];
-        QCOMPARE(b.driver.ReadComm(b.id, buf, 129), -16);
-        QCOMPARE(b.driver.GetCommError(b.id), std::uint16_t(serial::CE_RXOVER));
+        QCOMPARE(b.driver.readComm(b.id, buf, 129), -16);
+        QCOMPARE(b.driver.getCommError(b.id), std::uint16_t(serial::CommError::kRxOverflow));
         QCOMPARE(std::string(buf, buf + 16), b.radio.displayText().substr(0, 16));
-        QCOMPARE(b.driver.ReadComm(b.id, buf, 129), 0);
-        QCOMPARE(b.driver.GetCommError(b.id), std::uint16_t(0));
+        QCOMPARE(b.driver.readComm(b.id, buf, 129), 0);
+        QCOMPARE(b.driver.getCommError(b.id), std::uint16_t(0));
         QCOMPARE(b.driver.receivedFromRadio().size(), std::size_t(56));
     }
 
     void injectedErrorReportedByOneRead() {
         LineBench b;
-        b.driver.injectCommError(serial::CE_RXPARITY);
+        b.driver.injectCommError(serial::CommError::kParity);
         std::uint8_t buf[129];
-        QVERIFY(b.driver.ReadComm(b.id, buf, 129) < 0);
-        QVERIFY(b.driver.ReadComm(b.id, buf, 129) == 0);
-        QCOMPARE(b.driver.GetCommError(b.id), std::uint16_t(serial::CE_RXPARITY));
-        QCOMPARE(b.driver.GetCommError(b.id), std::uint16_t(0));
+        QVERIFY(b.driver.readComm(b.id, buf, 129) < 0);
+        QVERIFY(b.driver.readComm(b.id, buf, 129) == 0);
+        QCOMPARE(b.driver.getCommError(b.id), std::uint16_t(serial::CommError::kParity));
+        QCOMPARE(b.driver.getCommError(b.id), std::uint16_t(0));
     }
 
     // Discarding the transmit queue stops what has not started; the byte on the line goes
@@ -402,15 +402,15 @@ private Q_SLOTS:
         LineBench b;
         b.send(Bytes(10, '#'));
         b.clock.advanceNs(2 * B + B / 2);
-        QCOMPARE(b.driver.FlushComm(b.id, serial::TransmitQueue), 0);
-        QCOMPARE(b.driver.TransmitDoneAt(b.id), 3 * B);
+        QCOMPARE(b.driver.flushComm(b.id, serial::Queue::Transmit), 0);
+        QCOMPARE(b.driver.transmitDoneAt(b.id), 3 * B);
         b.clock.advance(100);
         QCOMPARE(b.driver.sentToRadio().size(), std::size_t(3));
 
         b.send({'D'});
         b.clock.advanceNs(B + ms(5) + 20 * B);
         QCOMPARE(b.driver.receiveQueued(), 20);
-        QCOMPARE(b.driver.FlushComm(b.id, serial::ReceiveQueue), 0);
+        QCOMPARE(b.driver.flushComm(b.id, serial::Queue::Receive), 0);
         b.clock.advance(100);
         QCOMPARE(b.read().size(), std::size_t(36));
     }
@@ -420,21 +420,22 @@ private Q_SLOTS:
         RadioModel radio;
         SimulatedDriver driver(clock, radio);
         for (const char* name : {"COM5", "com1", "", "COM1 "}) {
-            QCOMPARE(driver.OpenComm(name, 512, 512), int(serial::IE_BADID));
+            QCOMPARE(driver.openComm(name, 512, 512).id, serial::OpenFailure::kBadId);
         }
-        const int first = driver.OpenComm("COM2", 512, 512);
+        const int first = driver.openComm("COM2", 512, 512).id;
         QVERIFY(first >= 0);
-        QCOMPARE(driver.OpenComm("COM1", 512, 512), int(serial::IE_OPEN));
-        QCOMPARE(driver.CloseComm(first), 0);
-        const int second = driver.OpenComm("COM1", 512, 512);
+        QCOMPARE(driver.openComm("COM1", 512, 512).id, serial::OpenFailure::kAlreadyOpen);
+        QCOMPARE(driver.closeComm(first), 0);
+        const int second = driver.openComm("COM1", 512, 512).id;
         QVERIFY(second >= 0 && second != first);
         const std::uint8_t b = 0x41;
-        QCOMPARE(driver.WriteComm(first, &b, 1), int(serial::IE_NOPEN));
-        QCOMPARE(driver.EscapeCommFunction(first, serial::SETDTR), int(serial::IE_NOPEN));
+        QCOMPARE(driver.writeComm(first, &b, 1), serial::OpenFailure::kNotOpen);
+        QCOMPARE(driver.escapeCommFunction(first, serial::EscapeFunction::SetDtr),
+                 serial::OpenFailure::kNotOpen);
         QVERIFY(!radio.dtrSet());
         serial::Dcb dcb;
-        QCOMPARE(driver.BuildCommDCB("COM1:9600,n,8,1", dcb), 0);
-        QCOMPARE(driver.SetCommState(second, dcb), 0);
+        QCOMPARE(driver.buildCommDcb("COM1:9600,n,8,1", dcb), 0);
+        QCOMPARE(driver.setCommState(second, dcb), 0);
         QCOMPARE(driver.appliedDcb().baudRate, 9600u);
     }
 
@@ -443,29 +444,31 @@ private Q_SLOTS:
         using Call = SimulatedDriver::Call;
         const std::uint8_t wake = 0x41;
         const std::vector<std::pair<Call, std::function<int(LineBench&)>>> cases = {
-            {Call::WriteComm, [&](LineBench& b) { return b.driver.WriteComm(b.id, &wake, 1); }},
+            {Call::WriteComm, [&](LineBench& b) { return b.driver.writeComm(b.id, &wake, 1); }},
             {Call::EscapeCommFunction,
-             [](LineBench& b) { return b.driver.EscapeCommFunction(b.id, serial::SETDTR); }},
+             [](LineBench& b) {
+                 return b.driver.escapeCommFunction(b.id, serial::EscapeFunction::SetDtr);
+             }},
             {Call::FlushReceive,
-             [](LineBench& b) { return b.driver.FlushComm(b.id, serial::ReceiveQueue); }},
+             [](LineBench& b) { return b.driver.flushComm(b.id, serial::Queue::Receive); }},
             {Call::FlushTransmit,
-             [](LineBench& b) { return b.driver.FlushComm(b.id, serial::TransmitQueue); }},
+             [](LineBench& b) { return b.driver.flushComm(b.id, serial::Queue::Transmit); }},
             {Call::ReadComm,
              [](LineBench& b) {
                  std::uint8_t buf[129];
-                 return b.driver.ReadComm(b.id, buf, 129);
+                 return b.driver.readComm(b.id, buf, 129);
              }},
-            {Call::CloseComm, [](LineBench& b) { return b.driver.CloseComm(b.id); }},
+            {Call::CloseComm, [](LineBench& b) { return b.driver.closeComm(b.id); }},
             {Call::SetCommState,
-             [](LineBench& b) { return b.driver.SetCommState(b.id, serial::Dcb{}); }},
-            {Call::BuildCommDCB,
+             [](LineBench& b) { return b.driver.setCommState(b.id, serial::Dcb{}); }},
+            {Call::BuildCommDcb,
              [](LineBench& b) {
                  serial::Dcb dcb;
-                 return b.driver.BuildCommDCB("COM1:9600,n,8,1", dcb);
+                 return b.driver.buildCommDcb("COM1:9600,n,8,1", dcb);
              }},
         };
         auto snapshot = [](LineBench& b) {
-            return std::vector<TimeNs>{b.driver.transmitQueued(), b.driver.TransmitDoneAt(b.id),
+            return std::vector<TimeNs>{b.driver.transmitQueued(), b.driver.transmitDoneAt(b.id),
                                        b.driver.receiveQueued(),  b.driver.dtrSet(),
                                        b.driver.rtsSet(),         b.driver.isOpen(),
                                        b.driver.dcbApplied()};
@@ -483,13 +486,13 @@ private Q_SLOTS:
         }
 
         LineBench b;
-        b.driver.CloseComm(b.id);
-        b.driver.failCall(SimulatedDriver::Call::OpenComm, serial::IE_HARDWARE);
-        QCOMPARE(b.driver.OpenComm("COM1", 512, 512), int(serial::IE_HARDWARE));
-        QCOMPARE(b.driver.OpenComm("COM1", 512, 512), int(serial::IE_HARDWARE));
+        b.driver.closeComm(b.id);
+        b.driver.failCall(SimulatedDriver::Call::OpenComm, serial::OpenFailure::kHardwareLocked);
+        QCOMPARE(b.driver.openComm("COM1", 512, 512).id, serial::OpenFailure::kHardwareLocked);
+        QCOMPARE(b.driver.openComm("COM1", 512, 512).id, serial::OpenFailure::kHardwareLocked);
         QVERIFY(!b.driver.isOpen());
         b.driver.clearFailures();
-        QVERIFY(b.driver.OpenComm("COM1", 512, 512) >= 0);
+        QVERIFY(b.driver.openComm("COM1", 512, 512).id >= 0);
     }
 
     void keypadAndDisplay_data() {
@@ -549,7 +552,7 @@ private Q_SLOTS:
         b.radio.setDisplayText("HELLO");
         b.send({'5', 'q', 'D'});
         b.afterSent(100);
-        QCOMPARE(Hex(b.read()), Hex({'H', 'E', 'L', 'L', 'O'}));
+        QCOMPARE(hex(b.read()), hex({'H', 'E', 'L', 'L', 'O'}));
         QCOMPARE(b.radio.keys(), std::string("5"));
         b.radio.clearDisplayText();
         QCOMPARE(b.radio.displayText().size(), std::size_t(56));

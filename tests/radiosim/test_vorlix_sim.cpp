@@ -25,13 +25,13 @@ struct Port {
     Bytes got;
 
     bool open() {
-        id = driver.OpenComm("COM1", 512, 700);
+        id = driver.openComm("COM1", 512, 700).id;
         serial::Dcb dcb;
-        return id >= 0 && driver.BuildCommDCB("COM1:9600,n,8,1", dcb) == 0 &&
-               driver.SetCommState(id, dcb) == 0;
+        return id >= 0 && driver.buildCommDcb("COM1:9600,n,8,1", dcb) == 0 &&
+               driver.setCommState(id, dcb) == 0;
     }
     void send(const Bytes& bytes) {
-        driver.WriteComm(id, bytes.data(), static_cast<int>(bytes.size()));
+        driver.writeComm(id, bytes.data(), static_cast<int>(bytes.size()));
     }
     // Polls until n bytes have come, or the deadline has passed; what came, in any case.
     Bytes expect(std::size_t n, int deadlineMs = 5000) {
@@ -40,7 +40,7 @@ struct Port {
         got.clear();
         while (got.size() < n && t.elapsed() < deadlineMs) {
             std::uint8_t buf[129];
-            const int r = driver.ReadComm(id, buf, 129);
+            const int r = driver.readComm(id, buf, 129);
             got.insert(got.end(), buf, buf + std::max(r, 0));
             if (got.size() < n) {
                 QTest::qWait(2);
@@ -50,7 +50,7 @@ struct Port {
     }
 };
 
-Bytes PageData() {
+Bytes pageData() {
     Bytes data;
     for (int i = 0; i < 128; ++i) {
         data.push_back(static_cast<std::uint8_t>(i ^ 0x5A));
@@ -146,7 +146,7 @@ private Q_SLOTS:
 
             port.send({0xAA, 0x00, 0x05});
             QCOMPARE(port.expect(1), Bytes{0xAA});
-            Bytes frame = PageData();
+            Bytes frame = pageData();
             unsigned sum = 0;
             for (auto b : frame) {
                 sum += b;
@@ -154,7 +154,7 @@ private Q_SLOTS:
             frame.push_back(static_cast<std::uint8_t>((256 - sum % 256) % 256));
             port.send(frame);
             QCOMPARE(port.expect(1), Bytes{0xAA});
-            QCOMPARE(port.driver.CloseComm(port.id), 0);
+            QCOMPARE(port.driver.closeComm(port.id), 0);
         }
         {
             // The simulator survives the close and serves the next opener.
@@ -165,7 +165,7 @@ private Q_SLOTS:
             QCOMPARE(display.size(), std::size_t(56));
             QVERIFY(
                 QByteArray(reinterpret_cast<const char*>(display.data()), 56).contains("KEY 7"));
-            port.driver.CloseComm(port.id);
+            port.driver.closeComm(port.id);
         }
 
         sim.terminate();
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(flash.open(QIODevice::ReadOnly));
         const QByteArray bytes = flash.readAll();
         QCOMPARE(bytes.size(), 65536);
-        const Bytes data = PageData();
+        const Bytes data = pageData();
         QCOMPARE(bytes.mid(5 * 128, 128),
                  QByteArray(reinterpret_cast<const char*>(data.data()), 128));
         QCOMPARE(bytes.count(char(0xFF)), 65536 - 128);
@@ -215,10 +215,11 @@ private Q_SLOTS:
             reported ||
                 [&] {
                     std::uint8_t buf[129];
-                    return reported = port.driver.ReadComm(port.id, buf, 129) < 0;
+                    return reported = port.driver.readComm(port.id, buf, 129) < 0;
                 }(),
             5000);
-        QCOMPARE(port.driver.GetCommError(port.id), std::uint16_t(serial::CE_IOE));
+        QCOMPARE(port.driver.getCommError(port.id),
+                 std::uint16_t(serial::CommError::kDeviceFailed));
     }
 };
 

@@ -21,14 +21,14 @@ namespace serial::testing {
 // the transmit done-at time the way a line at 9600 baud would.
 //
 // The call log uses one line per call, the arguments as given:
-//   "OpenComm COM1 512 700", "BuildCommDCB COM1:9600,n,8,1", "SetCommState 1",
-//   "EscapeCommFunction 1 5", "WriteComm 1 41 42" (hex bytes), "ReadComm 1 129",
-//   "GetCommError 1", "FlushComm 1 0", "CloseComm 1".
+//   "openComm COM1 512 700", "buildCommDcb COM1:9600,n,8,1", "setCommState 1",
+//   "escapeCommFunction 1 5", "writeComm 1 41 42" (hex bytes), "readComm 1 129",
+//   "getCommError 1", "flushComm 1 0", "closeComm 1".
 class FakeCommDriver : public CommDriver {
 public:
     enum class Call {
         OpenComm,
-        BuildCommDCB,
+        BuildCommDcb,
         SetCommState,
         EscapeCommFunction,
         WriteComm,
@@ -53,8 +53,8 @@ public:
     // FlushComm discards nothing, a failed CloseComm still closes the port. GetCommError
     // cannot fail: set its word with setErrorWord().
     void fail(Call call, int code, int times = 1) { m_failures[call] = {code, times}; }
-    // Fails only FlushComm calls on the given queue.
-    void failFlush(int queue, int code, int times = 1) { m_flushFailures[queue] = {code, times}; }
+    // Fails only flushComm calls on the given queue.
+    void failFlush(Queue queue, int code, int times = 1) { m_flushFailures[queue] = {code, times}; }
     void clearFailures() {
         m_failures.clear();
         m_flushFailures.clear();
@@ -69,7 +69,7 @@ public:
     void setErrorWord(std::uint16_t word) { m_errorWord = word; }
     // The identifier the next successful OpenComm returns (then counting up).
     void setNextId(int id) { m_nextId = id; }
-    // Text for OpenFailureText(code).
+    // The driver's own text that a failed openComm gives with code.
     void setOpenFailureText(int code, const QString& text) { m_failureTexts[code] = text; }
 
     const std::vector<Record>& records() const { return m_records; }
@@ -101,151 +101,144 @@ public:
     bool rts() const { return m_rts; }
     bool dtr() const { return m_dtr; }
 
-    int OpenComm(const std::string& name, std::uint16_t rxQueueSize,
-                 std::uint16_t txQueueSize) override {
-        Log(Call::OpenComm, QStringLiteral("OpenComm %1 %2 %3")
-                                .arg(QString::fromStdString(name))
-                                .arg(rxQueueSize)
-                                .arg(txQueueSize));
+    OpenResult openComm(const std::string& name, std::uint16_t rxQueueSize,
+                        std::uint16_t txQueueSize) override {
+        note(Call::OpenComm, QStringLiteral("openComm %1 %2 %3")
+                                 .arg(QString::fromStdString(name))
+                                 .arg(rxQueueSize)
+                                 .arg(txQueueSize));
         int code = 0;
-        if (Failing(Call::OpenComm, code)) {
-            return code;
+        if (failing(Call::OpenComm, code)) {
+            const auto text = m_failureTexts.find(code);
+            return {code, text == m_failureTexts.end() ? QString() : text->second};
         }
         const int id = m_nextId++;
         m_open[id] = true;
-        return id;
+        return {id, {}};
     }
 
-    int BuildCommDCB(const std::string& def, Dcb& dcb) override {
-        Log(Call::BuildCommDCB, QStringLiteral("BuildCommDCB ") + QString::fromStdString(def));
+    int buildCommDcb(const std::string& def, Dcb& dcb) override {
+        note(Call::BuildCommDcb, QStringLiteral("buildCommDcb ") + QString::fromStdString(def));
         int code = 0;
-        if (Failing(Call::BuildCommDCB, code)) {
+        if (failing(Call::BuildCommDcb, code)) {
             return code;
         }
-        return BuildDcbFromText(def, dcb);
+        return buildDcbFromText(def, dcb);
     }
 
-    int SetCommState(int id, const Dcb& dcb) override {
-        Log(Call::SetCommState, QStringLiteral("SetCommState %1").arg(id));
+    int setCommState(int id, const Dcb& dcb) override {
+        note(Call::SetCommState, QStringLiteral("setCommState %1").arg(id));
         int code = 0;
-        if (Failing(Call::SetCommState, code)) {
+        if (failing(Call::SetCommState, code)) {
             return code;
         }
         if (!isOpen(id)) {
-            return IE_NOPEN;
+            return OpenFailure::kNotOpen;
         }
         m_dcb = dcb;
         return 0;
     }
 
-    int EscapeCommFunction(int id, int function) override {
-        Log(Call::EscapeCommFunction,
-            QStringLiteral("EscapeCommFunction %1 %2").arg(id).arg(function));
+    int escapeCommFunction(int id, EscapeFunction function) override {
+        note(Call::EscapeCommFunction,
+             QStringLiteral("escapeCommFunction %1 %2").arg(id).arg(static_cast<int>(function)));
         int code = 0;
-        if (Failing(Call::EscapeCommFunction, code)) {
+        if (failing(Call::EscapeCommFunction, code)) {
             return code;
         }
         if (!isOpen(id)) {
-            return IE_NOPEN;
+            return OpenFailure::kNotOpen;
         }
         switch (function) {
-            case SETRTS:
+            case EscapeFunction::SetRts:
                 m_rts = true;
                 break;
-            case CLRRTS:
+            case EscapeFunction::ClearRts:
                 m_rts = false;
                 break;
-            case SETDTR:
+            case EscapeFunction::SetDtr:
                 m_dtr = true;
                 break;
-            case CLRDTR:
+            case EscapeFunction::ClearDtr:
                 m_dtr = false;
                 break;
-            default:
-                return -1;
         }
         return 0;
     }
 
-    int WriteComm(int id, const std::uint8_t* data, int n) override {
-        QString text = QStringLiteral("WriteComm %1").arg(id);
+    int writeComm(int id, const std::uint8_t* data, int n) override {
+        QString text = QStringLiteral("writeComm %1").arg(id);
         for (int i = 0; i < n; ++i) {
             text += QStringLiteral(" %1").arg(data[i], 2, 16, QLatin1Char('0')).toUpper();
         }
-        Log(Call::WriteComm, text);
+        note(Call::WriteComm, text);
         int code = 0;
-        if (Failing(Call::WriteComm, code)) {
+        if (failing(Call::WriteComm, code)) {
             return code;
         }
         if (!isOpen(id)) {
-            return IE_NOPEN;
+            return OpenFailure::kNotOpen;
         }
         m_sent.insert(m_sent.end(), data, data + n);
         m_tx.insert(m_tx.end(), data, data + n);
-        m_doneAt = std::max(Now(), m_doneAt) + n * kByteTimeNs;
+        m_doneAt = std::max(now(), m_doneAt) + n * kByteTimeNs;
         return n;
     }
 
-    int ReadComm(int id, std::uint8_t* data, int n) override {
-        Log(Call::ReadComm, QStringLiteral("ReadComm %1 %2").arg(id).arg(n));
+    int readComm(int id, std::uint8_t* data, int n) override {
+        note(Call::ReadComm, QStringLiteral("readComm %1 %2").arg(id).arg(n));
         int code = 0;
-        if (Failing(Call::ReadComm, code)) {
-            Take(data, std::min(-code, n));
+        if (failing(Call::ReadComm, code)) {
+            take(data, std::min(-code, n));
             return code;
         }
         if (!isOpen(id)) {
-            return IE_NOPEN;
+            return OpenFailure::kNotOpen;
         }
-        return Take(data, n);
+        return take(data, n);
     }
 
-    std::uint16_t GetCommError(int id) override {
-        Log(Call::GetCommError, QStringLiteral("GetCommError %1").arg(id));
+    std::uint16_t getCommError(int id) override {
+        note(Call::GetCommError, QStringLiteral("getCommError %1").arg(id));
         const std::uint16_t w = m_errorWord;
         m_errorWord = 0;
         return w;
     }
 
-    int FlushComm(int id, int queue) override {
-        Log(Call::FlushComm, QStringLiteral("FlushComm %1 %2").arg(id).arg(queue));
+    int flushComm(int id, Queue queue) override {
+        note(Call::FlushComm,
+             QStringLiteral("flushComm %1 %2").arg(id).arg(static_cast<int>(queue)));
         int code = 0;
-        if (Failing(Call::FlushComm, code) || FailingFlush(queue, code)) {
+        if (failing(Call::FlushComm, code) || failingFlush(queue, code)) {
             return code;
         }
         if (!isOpen(id)) {
-            return IE_NOPEN;
+            return OpenFailure::kNotOpen;
         }
-        if (queue == TransmitQueue) {
+        if (queue == Queue::Transmit) {
             m_tx.clear();
-            m_doneAt = Now();
-        } else if (queue == ReceiveQueue) {
-            m_rx.clear();
+            m_doneAt = now();
         } else {
-            return -1;
+            m_rx.clear();
         }
         return 0;
     }
 
-    int CloseComm(int id) override {
-        Log(Call::CloseComm, QStringLiteral("CloseComm %1").arg(id));
+    int closeComm(int id) override {
+        note(Call::CloseComm, QStringLiteral("closeComm %1").arg(id));
         const bool wasOpen = m_open.erase(id) != 0;
         int code = 0;
-        if (Failing(Call::CloseComm, code)) {
+        if (failing(Call::CloseComm, code)) {
             return code;
         }
-        return wasOpen ? 0 : IE_NOPEN;
+        return wasOpen ? 0 : OpenFailure::kNotOpen;
     }
 
-    platform::TimeNs TransmitDoneAt(int id) const override {
+    platform::TimeNs transmitDoneAt(int id) const override {
         (void)id;
         return m_doneAt;
     }
-    platform::TimeNs Now() const override { return m_clock ? m_clock->now() : 0; }
-
-    QString OpenFailureText(int code) const override {
-        const auto it = m_failureTexts.find(code);
-        return it == m_failureTexts.end() ? QString() : it->second;
-    }
+    platform::TimeNs now() const override { return m_clock ? m_clock->now() : 0; }
 
     const Dcb& appliedDcb() const { return m_dcb; }
 
@@ -255,10 +248,10 @@ private:
         int times;
     };
 
-    void Log(Call call, const QString& text) { m_records.push_back({call, text, Now()}); }
+    void note(Call call, const QString& text) { m_records.push_back({call, text, now()}); }
 
     template <class Key>
-    static bool Consume(std::map<Key, Failure>& failures, Key key, int& code) {
+    static bool consume(std::map<Key, Failure>& failures, Key key, int& code) {
         auto it = failures.find(key);
         if (it == failures.end() || it->second.times == 0) {
             return false;
@@ -269,10 +262,10 @@ private:
         }
         return true;
     }
-    bool Failing(Call call, int& code) { return Consume(m_failures, call, code); }
-    bool FailingFlush(int queue, int& code) { return Consume(m_flushFailures, queue, code); }
+    bool failing(Call call, int& code) { return consume(m_failures, call, code); }
+    bool failingFlush(Queue queue, int& code) { return consume(m_flushFailures, queue, code); }
 
-    int Take(std::uint8_t* data, int n) {
+    int take(std::uint8_t* data, int n) {
         int taken = 0;
         while (taken < n && !m_rx.empty()) {
             data[taken++] = m_rx.front();
@@ -283,7 +276,7 @@ private:
 
     const platform::Scheduler* m_clock;
     std::map<Call, Failure> m_failures;
-    std::map<int, Failure> m_flushFailures;
+    std::map<Queue, Failure> m_flushFailures;
     std::map<int, QString> m_failureTexts;
     std::deque<std::uint8_t> m_rx;
     std::vector<std::uint8_t> m_sent;

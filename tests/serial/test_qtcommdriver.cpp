@@ -17,7 +17,8 @@
 #include "platform/RecordingDialogs.h"
 #include "platform/VirtualScheduler.h"
 #include "serial/QtCommDriver.h"
-#include "serial/Sci.h"
+#include "serial/SerialPort.h"
+#include "tests/Skip.h"
 
 using namespace serial;
 using platform::ms;
@@ -81,7 +82,7 @@ struct Pty {
     QString slave;
 };
 
-std::vector<std::uint8_t> Pattern(int n) {
+std::vector<std::uint8_t> pattern(int n) {
     std::vector<std::uint8_t> out;
     for (int i = 0; i < n; ++i) {
         out.push_back(static_cast<std::uint8_t>(i * 7 + 3));
@@ -90,16 +91,16 @@ std::vector<std::uint8_t> Pattern(int n) {
 }
 
 // Polls without ever running the event loop until n bytes came in or the deadline passed;
-// every poll must stay within RxBuffer's 129 bytes.
-std::vector<std::uint8_t> PollFor(TSerial& port, std::size_t n, bool* overLong) {
+// every poll must stay within the receive buffer's 129 bytes.
+std::vector<std::uint8_t> pollFor(SerialPort& port, std::size_t n, bool* overLong) {
     std::vector<std::uint8_t> got;
     QDeadlineTimer deadline(kDeadlineMs);
     while (got.size() < n && !deadline.hasExpired()) {
-        const int k = port.ReadComPort();
+        const int k = port.poll().result;
         if (k > 129) {
             *overLong = true;
         }
-        got.insert(got.end(), port.RxBuffer, port.RxBuffer + k);
+        got.insert(got.end(), port.rxBuffer().begin(), port.rxBuffer().begin() + k);
         if (k == 0) {
             std::this_thread::yield();
         }
@@ -116,7 +117,17 @@ struct Rig {
     platform::VirtualScheduler clock;
     QtCommDriver driver{clock};
     platform::RecordingDialogs dialogs{QStringLiteral("RadLoad")};
-    TSerial port{driver, dialogs};
+    SerialPort port{driver};
+
+    // The port's operations as its owner makes them, showing the messages they bring.
+    void open(const QString& name) { show(port.open(name, 512, 700)); }
+    std::uint8_t poll() { return static_cast<std::uint8_t>(show(port.poll()) & 0xFF); }
+    int show(const PortOutcome& outcome) {
+        if (!outcome.message.isEmpty()) {
+            dialogs.showMessage(outcome.message);
+        }
+        return outcome.result;
+    }
 };
 
 }  // namespace
@@ -126,65 +137,65 @@ class TestQtCommDriver : public QObject {
 private Q_SLOTS:
     void portNamesMapToDevices() {
         qunsetenv("VORLIX_COM3");
-        QCOMPARE(DeviceForPort("COM1").isEmpty(), false);
-        QCOMPARE(DeviceForPort("COM3"), QStringLiteral("/dev/ttyS2"));
+        QCOMPARE(deviceForPort("COM1").isEmpty(), false);
+        QCOMPARE(deviceForPort("COM3"), QStringLiteral("/dev/ttyS2"));
         qputenv("VORLIX_COM3", "/dev/ttyUSB0");
-        QCOMPARE(DeviceForPort("COM3"), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(deviceForPort("COM3"), QStringLiteral("/dev/ttyUSB0"));
         qunsetenv("VORLIX_COM3");
-        QCOMPARE(DeviceForPort("COM4"), QStringLiteral("/dev/ttyS3"));
-        QVERIFY(DeviceForPort("com1").isEmpty());
-        QVERIFY(DeviceForPort("COM5").isEmpty());
+        QCOMPARE(deviceForPort("COM4"), QStringLiteral("/dev/ttyS3"));
+        QVERIFY(deviceForPort("com1").isEmpty());
+        QVERIFY(deviceForPort("COM5").isEmpty());
     }
 
     void bytesBothWaysWithoutEventLoop() {
         Pty pty;
         if (!pty.ok()) {
-            QSKIP("no pseudo-terminal available");
+            VORLIX_SKIP("no pseudo-terminal available");
         }
         Rig r(pty);
-        r.port.InitCommPort(QStringLiteral("COM1"), 512, 700);
-        QCOMPARE(r.port.StatusText(), QStringLiteral("OK"));
+        r.open(QStringLiteral("COM1"));
+        QCOMPARE(r.port.statusText(), QStringLiteral("OK"));
         QVERIFY(r.dialogs.texts().isEmpty());
 
         // A pseudo-terminal has no modem lines: the driver refuses, the port object ignores
         // it, and nothing of it stays behind to disturb reads and writes.
-        QVERIFY(r.driver.EscapeCommFunction(r.port.CommId, SETDTR) < 0);
-        r.port.SetLineRTS();
-        r.port.ClearLineDTR();
-        r.port.SetLineDTR();
-        r.port.ClearLineRTS();
-        r.port.FlushComBuffers();
+        QVERIFY(r.driver.escapeCommFunction(r.port.commId(), EscapeFunction::SetDtr) < 0);
+        r.port.setRts();
+        r.port.clearDtr();
+        r.port.setDtr();
+        r.port.clearRts();
+        r.port.discardQueues();
 
         // Nothing waiting: the poll returns 0 at once with the marker in place.
         QElapsedTimer t;
         t.start();
-        QCOMPARE(r.port.ReadComPort(), 0);
-        QCOMPARE(r.port.RxBuffer[0], TSerial::NoDataMarker);
+        QCOMPARE(r.poll(), 0);
+        QCOMPARE(r.port.rxBuffer()[0], SerialPort::kNoDataMarker);
         QVERIFY2(t.elapsed() < kDeadlineMs, "an empty poll waited");
 
         // Radio to program: bytes are seen by polls alone, never by the event loop; 200 of
         // them come in polls of at most 129.
         bool overLong = false;
-        pty.send(Pattern(200));
-        QCOMPARE(PollFor(r.port, 200, &overLong), Pattern(200));
+        pty.send(pattern(200));
+        QCOMPARE(pollFor(r.port, 200, &overLong), pattern(200));
         QVERIFY(!overLong);
-        QCOMPARE(r.port.ReadComPort(), 0);
+        QCOMPARE(r.poll(), 0);
 
         // Program to radio: a send reaches the device at once, with nothing else run after it.
-        r.port.SendChar(0x41);
+        r.port.sendByte(0x41);
         QCOMPARE(pty.receive(1, [] {}), std::vector<std::uint8_t>{0x41});
         // A burst larger than the transmit queue asked for goes out whole and in order,
         // also without the event loop.
-        const std::vector<std::uint8_t> burst = Pattern(771);
+        const std::vector<std::uint8_t> burst = pattern(771);
         for (const std::uint8_t b : burst) {
-            r.port.SendChar(b);
+            r.port.sendByte(b);
         }
-        QCOMPARE(r.port.StatusText(), QStringLiteral("OK"));
-        QCOMPARE(pty.receive(burst.size(), [&] { r.port.ReadComPort(); }), burst);
+        QCOMPARE(r.port.statusText(), QStringLiteral("OK"));
+        QCOMPARE(pty.receive(burst.size(), [&] { r.poll(); }), burst);
         QVERIFY(r.dialogs.texts().isEmpty());
 
-        r.port.CloseCommPort();
-        QCOMPARE(r.port.StatusText(), QStringLiteral("Close OK"));
+        r.port.close();
+        QCOMPARE(r.port.statusText(), QStringLiteral("Close OK"));
     }
 
     // Closing must not hang up the line: on the service cable a dropped DTR switches the
@@ -192,7 +203,7 @@ private Q_SLOTS:
     void closeLeavesTheLinesAlone() {
         Pty pty;
         if (!pty.ok()) {
-            QSKIP("no pseudo-terminal available");
+            VORLIX_SKIP("no pseudo-terminal available");
         }
         const int probe = ::open(pty.slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
         QVERIFY(probe >= 0);
@@ -203,11 +214,11 @@ private Q_SLOTS:
         ::close(probe);
         {
             Rig r(pty);
-            r.port.InitCommPort(QStringLiteral("COM1"), 512, 700);
-            QCOMPARE(r.port.StatusText(), QStringLiteral("OK"));
-            r.port.SetLineDTR();
-            r.port.CloseCommPort();
-            QCOMPARE(r.port.StatusText(), QStringLiteral("Close OK"));
+            r.open(QStringLiteral("COM1"));
+            QCOMPARE(r.port.statusText(), QStringLiteral("OK"));
+            r.port.setDtr();
+            r.port.close();
+            QCOMPARE(r.port.statusText(), QStringLiteral("Close OK"));
         }
         const int after = ::open(pty.slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
         QVERIFY(after >= 0);
@@ -221,64 +232,64 @@ private Q_SLOTS:
     void transmitDoneAtFollowsTheLine() {
         Pty pty;
         if (!pty.ok()) {
-            QSKIP("no pseudo-terminal available");
+            VORLIX_SKIP("no pseudo-terminal available");
         }
         Rig r(pty);
         r.clock.advance(5);
-        r.port.InitCommPort(QStringLiteral("COM1"), 512, 700);
-        const int id = r.port.CommId;
-        QVERIFY(!r.port.TransmitPending());
+        r.open(QStringLiteral("COM1"));
+        const int id = r.port.commId();
+        QVERIFY(!r.port.transmitPending());
 
         const std::uint8_t bytes[10] = {};
-        QCOMPARE(r.driver.WriteComm(id, bytes, 4), 4);
-        QCOMPARE(r.driver.TransmitDoneAt(id), ms(5) + 4 * kByteTimeNs);
+        QCOMPARE(r.driver.writeComm(id, bytes, 4), 4);
+        QCOMPARE(r.driver.transmitDoneAt(id), ms(5) + 4 * kByteTimeNs);
         r.clock.advanceNs(2 * kByteTimeNs);
-        QCOMPARE(r.driver.WriteComm(id, bytes, 3), 3);  // queued behind the first
-        QCOMPARE(r.driver.TransmitDoneAt(id), ms(5) + 7 * kByteTimeNs);
+        QCOMPARE(r.driver.writeComm(id, bytes, 3), 3);  // queued behind the first
+        QCOMPARE(r.driver.transmitDoneAt(id), ms(5) + 7 * kByteTimeNs);
         r.clock.advanceNs(5 * kByteTimeNs - 1);
-        QVERIFY(r.port.TransmitPending());
+        QVERIFY(r.port.transmitPending());
         r.clock.advanceNs(1);
-        QVERIFY(!r.port.TransmitPending());
+        QVERIFY(!r.port.transmitPending());
 
         r.clock.advance(100);  // an idle line: the next burst starts now
-        r.port.SendChar(0x41);
-        QCOMPARE(r.driver.TransmitDoneAt(id), r.clock.now() + kByteTimeNs);
-        QVERIFY(r.port.TransmitPending());
-        r.port.FlushComBuffers();
-        QCOMPARE(r.driver.TransmitDoneAt(id), r.clock.now());
-        QVERIFY(!r.port.TransmitPending());
-        r.port.CloseCommPort();
+        r.port.sendByte(0x41);
+        QCOMPARE(r.driver.transmitDoneAt(id), r.clock.now() + kByteTimeNs);
+        QVERIFY(r.port.transmitPending());
+        r.port.discardQueues();
+        QCOMPARE(r.driver.transmitDoneAt(id), r.clock.now());
+        QVERIFY(!r.port.transmitPending());
+        r.port.close();
     }
 
     void openFailures() {
         Pty pty;
         if (!pty.ok()) {
-            QSKIP("no pseudo-terminal available");
+            VORLIX_SKIP("no pseudo-terminal available");
         }
         Rig r(pty);
         qputenv("VORLIX_COM2", "/nonexistent/ttyVORLIX");
-        r.port.InitCommPort(QStringLiteral("COM2"), 512, 700);
+        r.open(QStringLiteral("COM2"));
         qunsetenv("VORLIX_COM2");
         QCOMPARE(r.dialogs.texts(), QStringList({"Invalid or unsupported device"}));
-        QVERIFY(r.port.OpenError);
+        QVERIFY(r.port.openFailed());
 
         // The device is held by this program; a second one is refused.
         r.dialogs.clear();
-        r.port.InitCommPort(QStringLiteral("COM1"), 512, 700);
-        QVERIFY(!r.port.OpenError);
+        r.open(QStringLiteral("COM1"));
+        QVERIFY(!r.port.openFailed());
         platform::VirtualScheduler otherClock;
         QtCommDriver other(otherClock);
-        QCOMPARE(other.OpenComm("COM1", 512, 700), int(IE_OPEN));
-        QCOMPARE(r.driver.OpenComm("COM1", 512, 700), int(IE_OPEN));
-        r.port.CloseCommPort();
-        const int id = other.OpenComm("COM1", 512, 700);
+        QCOMPARE(other.openComm("COM1", 512, 700).id, OpenFailure::kAlreadyOpen);
+        QCOMPARE(r.driver.openComm("COM1", 512, 700).id, OpenFailure::kAlreadyOpen);
+        r.port.close();
+        const int id = other.openComm("COM1", 512, 700).id;
         QVERIFY(id >= 0);
-        QCOMPARE(other.CloseComm(id), 0);
+        QCOMPARE(other.closeComm(id), 0);
     }
 
     void permissionDeniedNamesDeviceAndFix() {
         if (::geteuid() == 0) {
-            QSKIP("permissions do not bind the superuser");
+            VORLIX_SKIP("permissions do not bind the superuser");
         }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("ttyLOCKED"));
@@ -289,14 +300,11 @@ private Q_SLOTS:
         qputenv("VORLIX_COM4", path.toLocal8Bit());
         platform::VirtualScheduler clock;
         QtCommDriver driver(clock);
-        platform::RecordingDialogs dialogs;
-        TSerial port(driver, dialogs);
-        port.InitCommPort(QStringLiteral("COM4"), 512, 700);
+        SerialPort port(driver);
+        const QString text = port.open(QStringLiteral("COM4"), 512, 700).message;
         qunsetenv("VORLIX_COM4");
-        QVERIFY(port.OpenError);
-        QCOMPARE(port.StatusText(), QStringLiteral("Error1"));
-        QCOMPARE(dialogs.texts().size(), 1);
-        const QString text = dialogs.texts().front();
+        QVERIFY(port.openFailed());
+        QCOMPARE(port.statusText(), QStringLiteral("Error1"));
         QVERIFY2(text.contains(path) && text.contains(QStringLiteral("group")), qPrintable(text));
     }
 
@@ -306,26 +314,26 @@ private Q_SLOTS:
     void fullDeviceIsNotAVanishedOne() {
         Pty pty;
         if (!pty.ok()) {
-            QSKIP("no pseudo-terminal available");
+            VORLIX_SKIP("no pseudo-terminal available");
         }
         Rig r(pty);
-        r.port.InitCommPort(QStringLiteral("COM1"), 512, 700);
-        QCOMPARE(r.port.StatusText(), QStringLiteral("OK"));
+        r.open(QStringLiteral("COM1"));
+        QCOMPARE(r.port.statusText(), QStringLiteral("OK"));
         // More than a pseudo-terminal holds unread, one byte per send as the windows send.
-        const std::vector<std::uint8_t> bytes = Pattern(64 * 1024);
+        const std::vector<std::uint8_t> bytes = pattern(64 * 1024);
         for (const std::uint8_t b : bytes) {
-            r.port.SendChar(b);
+            r.port.sendByte(b);
         }
-        QCOMPARE(r.port.StatusText(), QStringLiteral("OK"));
-        QCOMPARE(r.port.ReadComPort(), 0);
-        QCOMPARE(pty.receive(bytes.size(), [&] { r.port.ReadComPort(); }), bytes);
+        QCOMPARE(r.port.statusText(), QStringLiteral("OK"));
+        QCOMPARE(r.poll(), 0);
+        QCOMPARE(pty.receive(bytes.size(), [&] { r.poll(); }), bytes);
         QVERIFY(r.dialogs.texts().isEmpty());
         QCoreApplication::processEvents();
-        r.port.SendChar(0x41);
+        r.port.sendByte(0x41);
         QCOMPARE(pty.receive(1, [] {}), std::vector<std::uint8_t>{0x41});
         QVERIFY(r.dialogs.texts().isEmpty());
-        r.port.CloseCommPort();
-        QCOMPARE(r.port.StatusText(), QStringLiteral("Close OK"));
+        r.port.close();
+        QCOMPARE(r.port.statusText(), QStringLiteral("Close OK"));
     }
 
     // A cable pulled out: one "Receive Error!", then polls that find nothing, and a close
@@ -333,33 +341,33 @@ private Q_SLOTS:
     void vanishedDeviceReportsOnce() {
         Pty pty;
         if (!pty.ok()) {
-            QSKIP("no pseudo-terminal available");
+            VORLIX_SKIP("no pseudo-terminal available");
         }
         Rig r(pty);
-        r.port.InitCommPort(QStringLiteral("COM1"), 512, 700);
-        QCOMPARE(r.port.StatusText(), QStringLiteral("OK"));
+        r.open(QStringLiteral("COM1"));
+        QCOMPARE(r.port.statusText(), QStringLiteral("OK"));
         pty.closeMaster();
 
         QDeadlineTimer deadline(kDeadlineMs);
         while (r.dialogs.texts().isEmpty() && !deadline.hasExpired()) {
-            r.port.ReadComPort();
+            r.poll();
         }
         QCOMPARE(r.dialogs.texts(), QStringList({"Receive Error!"}));
         // The event loop's own view of the dead device must not bring more.
         QCoreApplication::processEvents();
         for (int i = 0; i < 20; ++i) {
-            QCOMPARE(r.port.ReadComPort(), 0);
-            QCOMPARE(r.port.RxBuffer[0], TSerial::NoDataMarker);
+            QCOMPARE(r.poll(), 0);
+            QCOMPARE(r.port.rxBuffer()[0], SerialPort::kNoDataMarker);
             QCoreApplication::processEvents();
         }
         QCOMPARE(r.dialogs.texts().size(), 1);
-        r.port.SendChar(0x41);
-        QCOMPARE(r.port.StatusText(), QStringLiteral("Error4"));
-        r.port.SetLineDTR();
-        r.port.SetLineRTS();
-        r.port.CloseCommPort();
-        QCOMPARE(r.port.StatusText(), QStringLiteral("Close OK"));
-        QVERIFY(!r.port.IsOpen());
+        r.port.sendByte(0x41);
+        QCOMPARE(r.port.statusText(), QStringLiteral("Error4"));
+        r.port.setDtr();
+        r.port.setRts();
+        r.port.close();
+        QCOMPARE(r.port.statusText(), QStringLiteral("Close OK"));
+        QVERIFY(!r.port.isOpen());
         QCOMPARE(r.dialogs.texts().size(), 1);
     }
 };

@@ -4,11 +4,16 @@
 // the simulated driver, a settings file in a temporary folder and a file dialog that answers
 // what the test told it.
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QtGlobal>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -25,11 +30,41 @@
 
 namespace shelltest {
 
+// The control of that type and object name anywhere below root. A name that is not there
+// means the window was laid out differently from what every test here expects, so the run
+// stops at once with the name instead of failing later on a null pointer.
+template <class T>
+T* find(const QObject& root, const char* name) {
+    T* found = root.findChild<T*>(QString::fromLatin1(name));
+    if (!found) {
+        qFatal("%s has no %s named %s", qPrintable(root.objectName()),
+               T::staticMetaObject.className(), name);
+    }
+    return found;
+}
+
+// A left click as the user makes it, a few pixels in from the button's left edge: on a port
+// button's indicator, where a click counts whatever the caption's width in the font at hand.
+inline void click(QAbstractButton* button) {
+    const int middle = button->height() / 2;
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(middle, middle));
+}
+
 // The file dialog, driven by the test: each Open takes the next answer (a path, or nothing
 // for a cancelled dialog) and the request is kept.
 struct ScriptedChooser {
-    std::deque<std::optional<QString>> answers;
+    // A flag and a plain string rather than an optional: the optimiser cannot follow an
+    // optional's engaged flag through the queue and takes the copied string for one that may
+    // never have been set.
+    struct Answer {
+        bool chosen;
+        QString path;
+    };
+    std::deque<Answer> answers;
     std::vector<programmer::OpenDialogRequest> requests;
+
+    void choose(const QString& path) { answers.push_back({true, path}); }
+    void cancel() { answers.push_back({false, QString()}); }
 
     programmer::FileChooser chooser() {
         return [this](QWidget*, const programmer::OpenDialogRequest& r) -> std::optional<QString> {
@@ -37,31 +72,34 @@ struct ScriptedChooser {
             if (answers.empty()) {
                 return std::nullopt;
             }
-            auto a = answers.front();
+            const Answer a = answers.front();
             answers.pop_front();
-            return a;
+            if (!a.chosen) {
+                return std::nullopt;
+            }
+            return a.path;
         };
     }
 };
 
-inline QByteArray ReadFile(const QString& path) {
+inline QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-inline bool WriteFile(const QString& path, const QByteArray& text) {
+inline bool writeFile(const QString& path, const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
 }
 
 // Makes an empty file (and its folders) for the dialog to hand back.
-inline QString Touch(const QString& path) {
-    WriteFile(path, ":00000001FF\n");
+inline QString touch(const QString& path) {
+    writeFile(path, ":00000001FF\n");
     return path;
 }
 
-struct ShellRig {
+struct MainRig {
     QTemporaryDir dir;
     platform::RecordingDialogs dialogs{QStringLiteral("RadLoad")};
     platform::VirtualScheduler scheduler{&dialogs};
@@ -74,8 +112,8 @@ struct ShellRig {
     std::unique_ptr<programmer::RadLoad> app;
     QString startDir = QDir::currentPath();
 
-    ShellRig() = default;
-    ~ShellRig() {
+    MainRig() = default;
+    ~MainRig() {
         app.reset();
         QDir::setCurrent(startDir);
     }
@@ -88,16 +126,19 @@ struct ShellRig {
         o.helpDirs = helpDirs;
         o.chooser = files.chooser();
         app = std::make_unique<programmer::RadLoad>(platform, driver, o);
-        app->Show();
+        app->show();
         return *app;
     }
-    programmer::TForm1& form() { return app->Form1; }
-    QByteArray ini() const { return ReadFile(iniPath); }
+    programmer::MainWindow& window() { return app->mainWindow(); }
+    // The main window's menu items and labels by object name.
+    QAction* action(const char* name) { return find<QAction>(window(), name); }
+    QLabel* label(const char* name) { return find<QLabel>(window(), name); }
+    QByteArray ini() const { return readFile(iniPath); }
 };
 
 // Runs fn as soon as the modal loop that the next call enters has started; the window that
 // loop shows is its context, so nothing runs once that window is gone.
-inline void WhenModal(QObject* window, std::function<void()> fn) {
+inline void whenModal(QObject* window, std::function<void()> fn) {
     QTimer::singleShot(0, window, std::move(fn));
 }
 

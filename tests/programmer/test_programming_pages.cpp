@@ -2,9 +2,9 @@
 #include <QtTest>
 #include <algorithm>
 
-#include "test_radcom_rig.h"
+#include "ProgrammingRig.h"
 
-using namespace radcomtest;
+using namespace programmingtest;
 using platform::RecordingDialogs;
 using radiosim::Fault;
 using Kind = RecordingDialogs::Kind;
@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kPage = 128;
 
-std::vector<std::uint8_t> Pattern(std::uint8_t seed) {
+std::vector<std::uint8_t> pattern(std::uint8_t seed) {
     std::vector<std::uint8_t> v(65536);
     for (std::size_t i = 0; i < v.size(); ++i) {
         v[i] = static_cast<std::uint8_t>((i * 13 + i / 251 + seed) & 0xFF);
@@ -21,12 +21,12 @@ std::vector<std::uint8_t> Pattern(std::uint8_t seed) {
     return v;
 }
 
-std::vector<std::uint8_t> PageOf(const std::vector<std::uint8_t>& memory, int page) {
+std::vector<std::uint8_t> pageOf(const std::vector<std::uint8_t>& memory, int page) {
     return std::vector<std::uint8_t>(memory.begin() + page * kPage,
                                      memory.begin() + (page + 1) * kPage);
 }
 
-std::vector<std::uint8_t> FlashPage(const radiosim::RadioModel& radio, int page) {
+std::vector<std::uint8_t> flashPage(const radiosim::RadioModel& radio, int page) {
     return std::vector<std::uint8_t>(radio.flash().begin() + page * kPage,
                                      radio.flash().begin() + (page + 1) * kPage);
 }
@@ -39,7 +39,7 @@ struct Frame {
 };
 
 // Cuts what was sent after the boot code into page exchanges of 3 + 128 + 1 bytes.
-std::vector<Frame> Frames(const std::vector<std::uint8_t>& sent) {
+std::vector<Frame> pageFrames(const std::vector<std::uint8_t>& sent) {
     std::vector<Frame> frames;
     for (std::size_t i = 0; i + 132 <= sent.size(); i += 132) {
         Frame f;
@@ -55,49 +55,39 @@ struct PageRig : Rig {
     std::size_t bootBytes = 0;  // sent before OK
 
     // Boots the radio, leaving it ready for OK.
-    bool Boot() {
-        if (!ShowUntilReady()) {
+    bool boot() {
+        if (!showUntilReady()) {
             return false;
         }
         bootBytes = driver.sentToRadio().size();
         return true;
     }
     // OK, and the page writing to its end.
-    bool Program(std::int64_t limitMs = 300'000) {
-        PressOk();
-        return RunUntilClosed(limitMs);
+    bool program(std::int64_t limitMs = 300'000) {
+        pressOk();
+        return runUntilClosed(limitMs);
     }
-    bool BootAndProgram(const std::string& file) {
-        WriteFile("RADIO.OBJ", file);
-        return Boot() && Program();
+    bool bootAndProgram(const std::string& file) {
+        writeFile("RADIO.OBJ", file);
+        return boot() && program();
     }
-    std::vector<std::uint8_t> PagesSent() const { return Sent(bootBytes); }
-    // When the first byte sent after index `from` that starts `bytes` was queued.
-    TimeNs QueuedAt(const std::vector<std::uint8_t>& bytes, std::size_t from) const {
-        const auto& s = driver.sentToRadio();
-        for (std::size_t i = from; i + bytes.size() <= s.size(); ++i) {
-            if (std::equal(bytes.begin(), bytes.end(), Bytes(s, i).begin())) {
-                return s[i].at - kByteTimeNs;
-            }
-        }
-        return -1;
-    }
-    bool Done() const {
-        return !form->isVisible() && form->Label1->text() == QStringLiteral("done") &&
-               dialogs.entries().empty() && SwitchedOff() && radio.violations().empty();
+    std::vector<std::uint8_t> pagesSent() const { return sent(bootBytes); }
+    bool done() const {
+        return !window.isVisible() && statusLabel->text() == QStringLiteral("done") &&
+               dialogs.entries().empty() && switchedOff() && radio.violations().empty();
     }
 };
 
 // Flash holding pattern B everywhere, as a radio programmed before.
-void Preprogram(PageRig& r, const std::vector<std::uint8_t>& before) {
-    QVERIFY(r.BootAndProgram(HexFile(before)));
-    QVERIFY(r.Done());
+void preprogram(PageRig& r, const std::vector<std::uint8_t>& before) {
+    QVERIFY(r.bootAndProgram(hexFile(before)));
+    QVERIFY(r.done());
     QVERIFY(std::equal(before.begin(), before.end(), r.radio.flash().begin()));
 }
 
 }  // namespace
 
-class TestRadcomPages : public QObject {
+class TestProgrammingPages : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // A whole 64 KiB image, over a radio that already holds another one.
@@ -109,22 +99,22 @@ private Q_SLOTS:
     void fullImage() {
         QFETCH(bool, retain);
         PageRig r;
-        const auto before = Pattern(0x55);
-        const auto image = Pattern(0x11);
-        Preprogram(r, before);
+        const auto before = pattern(0x55);
+        const auto image = pattern(0x11);
+        preprogram(r, before);
 
-        r.WriteFile("RADIO.OBJ", HexFile(image));
-        QVERIFY(r.Boot());
+        r.writeFile("RADIO.OBJ", hexFile(image));
+        QVERIFY(r.boot());
         r.settings.retain = retain;  // read when OK is pressed
         const std::size_t pagesBefore = r.radio.pagesWritten().size();
-        QVERIFY(r.Program());
-        QVERIFY(r.Done());
-        QCOMPARE(r.form->Gauge1->value(), 511);
+        QVERIFY(r.program());
+        QVERIFY(r.done());
+        QCOMPARE(r.progressBar->value(), 511);
 
         std::vector<int> expectedOrder;
         for (int p = 0; p < 512; ++p) {
             const bool retained = retain && p >= 34 && p <= 89;
-            QCOMPARE(FlashPage(r.radio, p), PageOf(retained ? before : image, p));
+            QCOMPARE(flashPage(r.radio, p), pageOf(retained ? before : image, p));
             if (!retained) {
                 expectedOrder.push_back(p);
             }
@@ -146,8 +136,8 @@ private Q_SLOTS:
         QFETCH(bool, retain);
         QFETCH(QList<int>, written);
         PageRig r;
-        const auto before = Pattern(0x55);
-        Preprogram(r, before);
+        const auto before = pattern(0x55);
+        preprogram(r, before);
 
         // Records at 0x0000, 0x1400 (retained), 0x2CF0 (ends on the last byte of page 89),
         // 0x9600 (page 300) and 0xFFF0 (ends on 0xFFFF).
@@ -157,23 +147,23 @@ private Q_SLOTS:
             std::fill(expected.begin() + p * kPage, expected.begin() + (p + 1) * kPage, 0xFF);
         }
         for (int address : {0x0000, 0x1400, 0x2CF0, 0x9600, 0xFFF0}) {
-            const auto bytes = hexrec::Bytes(16, static_cast<std::uint8_t>(address >> 8));
-            file += hexrec::Data(static_cast<std::uint16_t>(address), bytes) + "\n";
+            const auto bytes = hexrec::bytes(16, static_cast<std::uint8_t>(address >> 8));
+            file += hexrec::data(static_cast<std::uint16_t>(address), bytes) + "\n";
             std::copy(bytes.begin(), bytes.end(), expected.begin() + address);
         }
-        file += hexrec::EndOfFile() + "\n";
-        r.WriteFile("RADIO.OBJ", file);
-        QVERIFY(r.Boot());
+        file += hexrec::endOfFile() + "\n";
+        r.writeFile("RADIO.OBJ", file);
+        QVERIFY(r.boot());
         r.settings.retain = retain;
         const std::size_t pagesBefore = r.radio.pagesWritten().size();
-        QVERIFY(r.Program());
-        QVERIFY(r.Done());
+        QVERIFY(r.program());
+        QVERIFY(r.done());
 
         const std::vector<int> order(r.radio.pagesWritten().begin() + pagesBefore,
                                      r.radio.pagesWritten().end());
         QCOMPARE(QList<int>(order.begin(), order.end()), written);
         for (int p = 0; p < 512; ++p) {
-            QCOMPARE(FlashPage(r.radio, p), PageOf(written.contains(p) ? expected : before, p));
+            QCOMPARE(flashPage(r.radio, p), pageOf(written.contains(p) ? expected : before, p));
         }
     }
 
@@ -181,13 +171,13 @@ private Q_SLOTS:
     void headersAndChecksums() {
         PageRig r;
         const std::vector<std::uint8_t> zeros(64, 0x00);
-        const std::string file = hexrec::Data(0x9600, {0x01, 0x02}) + "\n" +  // page 300
-                                 hexrec::Data(0x0040, zeros) + "\n" +         // page 0, and page 1
-                                 hexrec::Data(0x0000, zeros) + "\n";          // page 0 all zero
-        QVERIFY(r.BootAndProgram(file));
-        QVERIFY(r.Done());
-        const auto frames = Frames(r.PagesSent());
-        QCOMPARE(int(r.PagesSent().size()), 3 * 132);
+        const std::string file = hexrec::data(0x9600, {0x01, 0x02}) + "\n" +  // page 300
+                                 hexrec::data(0x0040, zeros) + "\n" +         // page 0, and page 1
+                                 hexrec::data(0x0000, zeros) + "\n";          // page 0 all zero
+        QVERIFY(r.bootAndProgram(file));
+        QVERIFY(r.done());
+        const auto frames = pageFrames(r.pagesSent());
+        QCOMPARE(int(r.pagesSent().size()), 3 * 132);
         QCOMPARE(int(frames.size()), 3);
 
         QCOMPARE(frames[0].header, (std::vector<std::uint8_t>{0xAA, 0x00, 0x00}));
@@ -212,25 +202,25 @@ private Q_SLOTS:
     void noPageWritten_data() {
         QTest::addColumn<QString>("fixture");
         QTest::newRow("empty file") << "";
-        QTest::newRow("start address only") << "radcom_start_address_only.obj";
+        QTest::newRow("start address only") << "start_address_only.obj";
     }
     void noPageWritten() {
         QFETCH(QString, fixture);
         PageRig r;
         if (fixture.isEmpty()) {
-            r.WriteFile("RADIO.OBJ", "");
+            r.writeFile("RADIO.OBJ", "");
         } else {
-            r.WriteFixture(fixture, "RADIO.OBJ");
+            r.writeFixture(fixture, "RADIO.OBJ");
         }
-        QVERIFY(r.Boot());
-        r.PressOk();
+        QVERIFY(r.boot());
+        r.pressOk();
         const TimeNs ok = r.scheduler.now();
         r.scheduler.advanceNs(ok + ms(5130) - 1 - r.scheduler.now());
-        QVERIFY(r.form->isVisible());
-        QCOMPARE(r.form->Gauge1->value(), 511);  // page 511 reached on the 512th tick
+        QVERIFY(r.window.isVisible());
+        QCOMPARE(r.progressBar->value(), 511);  // page 511 reached on the 512th tick
         r.scheduler.advanceNs(1);
-        QVERIFY(r.Done());
-        QVERIFY(r.PagesSent().empty());
+        QVERIFY(r.done());
+        QVERIFY(r.pagesSent().empty());
     }
 
     // 0xBB and 0xCC are shown and the waiting goes on; the page is written once.
@@ -247,12 +237,12 @@ private Q_SLOTS:
         QFETCH(QString, message);
         PageRig r;
         r.radio.setFault(static_cast<Fault>(fault), 300);
-        QVERIFY(r.BootAndProgram(hexrec::Data(0x9600, hexrec::Bytes(16)) + "\n"));
+        QVERIFY(r.bootAndProgram(hexrec::data(0x9600, hexrec::bytes(16)) + "\n"));
         QCOMPARE(r.dialogs.texts(), QStringList{message});
         QCOMPARE(r.dialogs.entries()[0].kind, Kind::Message);
-        QCOMPARE(r.form->Label1->text(), QStringLiteral("done"));
+        QCOMPARE(r.statusLabel->text(), QStringLiteral("done"));
         QCOMPARE(r.radio.pagesWritten(), std::vector<int>{300});
-        QCOMPARE(FlashPage(r.radio, 300)[15], std::uint8_t(15));
+        QCOMPARE(flashPage(r.radio, 300)[15], std::uint8_t(15));
     }
 
     // The acknowledge is awaited for 20 polls; data still on the line does not count. The
@@ -271,8 +261,8 @@ private Q_SLOTS:
         QFETCH(int, marginUs);
         QFETCH(QString, timeout);
         PageRig r;
-        r.WriteFile("RADIO.OBJ", hexrec::Data(0x0000, hexrec::Bytes(16)) + "\n");
-        QVERIFY(r.Boot());
+        r.writeFile("RADIO.OBJ", hexrec::data(0x0000, hexrec::bytes(16)) + "\n");
+        QVERIFY(r.boot());
         // The header of page 0 leaves 10 ms after OK; the data at the poll that finds the header's
         // acknowledge, 10 ms after that with the radio's usual speed.
         const TimeNs headerAt = r.scheduler.now() + ms(10);
@@ -287,20 +277,20 @@ private Q_SLOTS:
             const TimeNs poll20 = dataAt + (firstCounted + 19) * ms(10);
             r.radio.setProgramTime(poll20 - margin - lineDone - kByteTimeNs);
         }
-        r.PressOk();
+        r.pressOk();
         if (timeout.isEmpty()) {
-            QVERIFY(r.RunUntilClosed(10'000));
-            QVERIFY(r.Done());
+            QVERIFY(r.runUntilClosed(10'000));
+            QVERIFY(r.done());
             QCOMPARE(r.radio.pagesWritten(), std::vector<int>{0});
             return;
         }
         r.scheduler.advance(10'000);
         QCOMPARE(r.dialogs.texts(), QStringList{timeout});
         QCOMPARE(r.dialogs.entries()[0].kind, Kind::Message);
-        QVERIFY(r.OnlyCancelOffered());
-        QVERIFY(!r.form->ImageBuffer);
-        r.PressCancel();
-        QVERIFY(r.SwitchedOff());
+        QVERIFY(r.onlyCancelOffered());
+        QVERIFY(!r.engine.isWriting());
+        r.pressCancel();
+        QVERIFY(r.switchedOff());
     }
 
     // A radio that never acknowledges: the time-out comes with the 20th unanswered poll. A
@@ -330,43 +320,43 @@ private Q_SLOTS:
         QFETCH(int, stray);
         PageRig r;
         r.radio.setFault(static_cast<Fault>(fault), 0);
-        r.WriteFile("RADIO.OBJ", hexrec::Data(0x0000, hexrec::Bytes(16)) + "\n");
-        QVERIFY(r.Boot());
-        r.PressOk();
+        r.writeFile("RADIO.OBJ", hexrec::data(0x0000, hexrec::bytes(16)) + "\n");
+        QVERIFY(r.boot());
+        r.pressOk();
         const TimeNs headerAt = r.scheduler.now() + ms(10);
         if (stray) {
             r.scheduler.advanceNs(headerAt + ms(afterMs) - ms(3) - r.scheduler.now());
             QVERIFY(r.dialogs.entries().empty());
-            r.radio.Say({static_cast<std::uint8_t>(stray)}, r.scheduler.now());
+            r.radio.say({static_cast<std::uint8_t>(stray)}, r.scheduler.now());
         }
         QVERIFY(r.scheduler.advanceUntil([&] { return !r.dialogs.entries().empty(); }, 10'000));
         QCOMPARE(r.scheduler.now(), headerAt + ms(afterMs));
         QCOMPARE(r.dialogs.texts(), messages);
         r.scheduler.advance(1000);
-        QVERIFY(r.OnlyCancelOffered());
-        QVERIFY(!r.form->ImageBuffer);
-        r.PressCancel();
-        QVERIFY(!r.form->isVisible());
-        QVERIFY(r.SwitchedOff());
+        QVERIFY(r.onlyCancelOffered());
+        QVERIFY(!r.engine.isWriting());
+        r.pressCancel();
+        QVERIFY(!r.window.isVisible());
+        QVERIFY(r.switchedOff());
     }
 
     // Enter presses OK, which hides itself first, so Enter cannot start a second run; Cancel
     // stays hidden.
     void okHiddenAtOnce() {
         PageRig r;
-        r.WriteFile("RADIO.OBJ", HexFile(hexrec::Bytes(256)));
-        QVERIFY(r.Boot());
-        QTest::keyClick(r.form.get(), Qt::Key_Return);
-        QVERIFY(!r.form->BitBtn1->isVisible());
-        QVERIFY(!r.form->BitBtn2->isVisible());
-        QCOMPARE(r.form->Label1->text(), QString());
+        r.writeFile("RADIO.OBJ", hexFile(hexrec::bytes(256)));
+        QVERIFY(r.boot());
+        QTest::keyClick(&r.window, Qt::Key_Return);
+        QVERIFY(!r.okButton->isVisible());
+        QVERIFY(!r.cancelButton->isVisible());
+        QCOMPARE(r.statusLabel->text(), QString());
         for (int i = 0; i < 5; ++i) {
-            QTest::keyClick(r.form.get(), Qt::Key_Return);
-            QTest::keyClick(r.form.get(), Qt::Key_Escape);
+            QTest::keyClick(&r.window, Qt::Key_Return);
+            QTest::keyClick(&r.window, Qt::Key_Escape);
             r.scheduler.advance(100);
         }
-        QVERIFY(r.RunUntilClosed(60'000));
-        QVERIFY(r.Done());
+        QVERIFY(r.runUntilClosed(60'000));
+        QVERIFY(r.done());
         QCOMPARE(r.radio.pagesWritten(), (std::vector<int>{0, 1, 2}));
     }
 
@@ -374,58 +364,57 @@ private Q_SLOTS:
     void damagedFile_data() {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("bad checksum on last line") << "radcom_bad_checksum_last_line.obj"
+        QTest::newRow("bad checksum on last line") << "bad_checksum_last_line.obj"
                                                    << "RADIO.OBJ line 4: checksum is 0x";
-        QTest::newRow("cut line") << "radcom_cut_line.obj"
+        QTest::newRow("cut line") << "cut_line.obj"
                                   << "RADIO.OBJ line 3: record is cut short: 30 characters";
         QTest::newRow("non-zero base record")
-            << "radcom_nonzero_base.obj"
+            << "nonzero_base.obj"
             << "RADIO.OBJ line 3: address base record (type 04) sets base 0x0001";
     }
     void damagedFile() {
         QFETCH(QString, fixture);
         QFETCH(QString, prefix);
         PageRig r;
-        r.WriteFixture(fixture, "RADIO.OBJ");
-        QVERIFY(r.Boot());
-        r.PressOk();
+        r.writeFixture(fixture, "RADIO.OBJ");
+        QVERIFY(r.boot());
+        r.pressOk();
         r.scheduler.advance(10'000);
         QCOMPARE(r.dialogs.entries().size(), std::size_t(1));
         QCOMPARE(r.dialogs.entries()[0].kind, Kind::Message);
         const QString text = r.dialogs.texts()[0];
         QVERIFY2(text.startsWith(prefix), qPrintable(text));
         QVERIFY2(text.endsWith("\nNothing was sent to the radio."), qPrintable(text));
-        QVERIFY(r.PagesSent().empty());
-        QVERIFY(r.OnlyCancelOffered());
-        QVERIFY(!r.form->ImageBuffer);
-        r.PressCancel();
-        QVERIFY(r.SwitchedOff());
+        QVERIFY(r.pagesSent().empty());
+        QVERIFY(r.onlyCancelOffered());
+        QVERIFY(!r.engine.isWriting());
+        r.pressCancel();
+        QVERIFY(r.switchedOff());
     }
 
     // A file that cannot be read is the platform's input/output failure.
     void programFileMissing() {
         PageRig r;
-        r.settings.programFile = QStringLiteral("NOPE.OBJ");
-        QVERIFY(r.Boot());
-        r.PressOk();
+        r.settings.file = QStringLiteral("NOPE.OBJ");
+        QVERIFY(r.boot());
+        r.pressOk();
         r.scheduler.advance(1000);
         QCOMPARE(r.dialogs.entries().size(), std::size_t(1));
         QCOMPARE(r.dialogs.entries()[0].kind, Kind::Report);
         QVERIFY2(r.dialogs.texts()[0].startsWith("Cannot open NOPE.OBJ: "),
                  qPrintable(r.dialogs.texts()[0]));
-        QVERIFY(r.PagesSent().empty());
-        QVERIFY(r.OnlyCancelOffered());
-        QVERIFY(!r.form->ImageBuffer);
-        r.PressCancel();
-        QVERIFY(r.SwitchedOff());
+        QVERIFY(r.pagesSent().empty());
+        QVERIFY(r.onlyCancelOffered());
+        QVERIFY(!r.engine.isWriting());
+        r.pressCancel();
+        QVERIFY(r.switchedOff());
     }
 };
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    TestRadcomPages t;
+    TestProgrammingPages t;
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "test_radcom_pages.moc"
-#include "platform/RecordingDialogs.h"
+#include "test_programming_pages.moc"

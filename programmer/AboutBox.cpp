@@ -1,4 +1,4 @@
-#include "About.h"
+#include "AboutBox.h"
 
 #include <QFrame>
 #include <QHideEvent>
@@ -79,11 +79,11 @@ protected:
     }
 };
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
                   int width, int height) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
-    l->setFont(SansSerifFont(12, true));
+    l->setFont(sansSerifFont(12, true));
     l->setGeometry(left, top, width, height);
     // The label grows with its text rather than cutting it where a font runs wider.
     l->adjustSize();
@@ -93,15 +93,15 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int le
 
 }  // namespace
 
-TAboutBox::TAboutBox(const platform::Platform& p, QWidget* parent)
-    : QDialog(parent), Timer1(p.scheduler, kTickMs, false) {
-    setObjectName(QStringLiteral("AboutBox"));
+AboutBox::AboutBox(const platform::Platform& p, QWidget* parent)
+    : QDialog(parent), m_bannerTimer(p.scheduler, kTickMs, false) {
+    setObjectName(QStringLiteral("aboutBox"));
     setWindowTitle(QStringLiteral("About VORLIX Software Programmer"));
     // A dialog border with a system menu (its Close closes the box).
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(338, 220);
-    setFont(SystemFont(15, true));
+    setFont(systemFont(15, true));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kSilver);
     pal.setColor(QPalette::WindowText, Qt::black);
@@ -109,84 +109,84 @@ TAboutBox::TAboutBox(const platform::Platform& p, QWidget* parent)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    Panel1 = new BevelPanel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(15, 16, 309, 145);
+    m_frame = new BevelPanel(this);
+    m_frame->setObjectName(QStringLiteral("frame"));
+    m_frame->setGeometry(15, 16, 309, 145);
 
-    Panel2 = new QWidget(Panel1);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setGeometry(2, 8, 305, 41);
+    m_bannerStrip = new QWidget(m_frame);
+    m_bannerStrip->setObjectName(QStringLiteral("bannerStrip"));
+    m_bannerStrip->setGeometry(2, 8, 305, 41);
 
-    const QPixmap logo = LogoPicture();
-    Image1 = new QLabel(Panel2);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(logo);
-    Image1->setGeometry(kBannerHome, 8, logo.isNull() ? kBannerWidth : logo.width(),
-                        logo.isNull() ? 30 : logo.height());
+    const QPixmap logo = logoPicture();
+    m_banner = new QLabel(m_bannerStrip);
+    m_banner->setObjectName(QStringLiteral("banner"));
+    m_banner->setPixmap(logo);
+    m_banner->setGeometry(kBannerHome, 8, logo.isNull() ? kBannerWidth : logo.width(),
+                          logo.isNull() ? 30 : logo.height());
 
-    ProgramIcon = new QLabel(Panel1);
-    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setGeometry(13, 63, 32, 32);
-    ProgramIcon->setPixmap(
-        IconPicture().scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_programIcon = new QLabel(m_frame);
+    m_programIcon->setObjectName(QStringLiteral("programIcon"));
+    m_programIcon->setGeometry(13, 63, 32, 32);
+    m_programIcon->setPixmap(
+        iconPicture().scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 
-    ProductName = MakeLabel(Panel1, "ProductName", QStringLiteral("VORLIX Software Programmer"), 60,
-                            63, 171, 13);
-    Version = MakeLabel(Panel1, "Version", QStringLiteral("Version 1.0"), 60, 82, 65, 13);
-    Copyright =
-        MakeLabel(Panel1, "Copyright", QStringLiteral("Copyright \u00A9 1996 VORLIX Radio Systems"),
-                  13, 109, 283, 13);
+    m_productName = makeLabel(m_frame, "productName", QStringLiteral("VORLIX Software Programmer"),
+                              60, 63, 171, 13);
+    m_version = makeLabel(m_frame, "version", QStringLiteral("Version 1.0"), 60, 82, 65, 13);
+    m_copyright =
+        makeLabel(m_frame, "copyright",
+                  QStringLiteral("Copyright \u00A9 1996 VORLIX Radio Systems"), 13, 109, 283, 13);
 
-    OKButton = new PictureButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                                 QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(125, 180, 81, 28);
-    OKButton->setFont(SansSerifFont(12, true));
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    m_okButton = new PictureButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                                   QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_okButton->setGeometry(125, 180, 81, 28);
+    m_okButton->setFont(sansSerifFont(12, true));
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
 
-    Timer1.setOnTick([this] { Timer1Timer(); });
+    m_bannerTimer.setOnTick([this] { bannerTick(); });
 }
 
-int TAboutBox::BannerLeft() const {
-    return Image1->x();
+int AboutBox::bannerLeft() const {
+    return m_banner->x();
 }
 
-void TAboutBox::showEvent(QShowEvent* event) {
+void AboutBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        CentreOnScreen(*this);
-        OKButton->setFocus();
-        FormShow();
+        centreOnScreen(*this);
+        m_okButton->setFocus();
+        startBanner();
     }
 }
 
-void TAboutBox::hideEvent(QHideEvent* event) {
+void AboutBox::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
     // OK, Enter, Esc and the system menu's Close all end in hiding the box; a minimise does
     // not close it.
     if (!event->spontaneous()) {
-        FormClose();
+        stopBanner();
     }
 }
 
-void TAboutBox::FormShow() {
-    Timer1.setInterval(kStillMs);
-    Timer1.setEnabled(true);
-    Image1->move(kBannerHome, Image1->y());
+void AboutBox::startBanner() {
+    m_bannerTimer.setInterval(kStillMs);
+    m_bannerTimer.setEnabled(true);
+    m_banner->move(kBannerHome, m_banner->y());
 }
 
-void TAboutBox::Timer1Timer() {
-    Timer1.setInterval(kTickMs);
-    int left = Image1->x() - kStep;
-    if (left < -Image1->width()) {
-        left = Panel2->width();
+void AboutBox::bannerTick() {
+    m_bannerTimer.setInterval(kTickMs);
+    int left = m_banner->x() - kStep;
+    if (left < -m_banner->width()) {
+        left = m_bannerStrip->width();
     }
-    Image1->move(left, Image1->y());
+    m_banner->move(left, m_banner->y());
 }
 
-void TAboutBox::FormClose() {
-    Timer1.setEnabled(false);
+void AboutBox::stopBanner() {
+    m_bannerTimer.setEnabled(false);
 }
 
 }  // namespace programmer

@@ -1,11 +1,12 @@
-// The two allocations of the radio window failing. Allocation is refused by replacing the
-// program's operator new, so the window is the very one the program runs.
+// The two allocations of a programming run failing, as the radio window shows them.
+// Allocation is refused by replacing the program's operator new, so the engine and the window
+// are the very ones the program runs.
 #include <QApplication>
 #include <QtTest>
 #include <cstdlib>
 #include <new>
 
-#include "test_radcom_rig.h"
+#include "ProgrammingRig.h"
 
 namespace {
 std::size_t g_refuse = 0;  // a block of this size is refused; 0 refuses nothing
@@ -28,48 +29,47 @@ void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 
-using namespace radcomtest;
+using namespace programmingtest;
 using Kind = platform::RecordingDialogs::Kind;
 
-class TestRadcomMemory : public QObject {
+class TestProgrammingMemory : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void bootBufferRefused() {
         Rig r;
-        r.Show();
+        r.show();
         r.scheduler.advance(705);  // just before the download
         g_refuse = sizeof(image::BootBuffer);
-        QVERIFY(r.RunUntilClosed(3000));
+        QVERIFY(r.runUntilClosed(3000));
         g_refuse = 0;
         QCOMPARE(r.dialogs.texts(), QStringList{"Cannot allocate memory"});
         QCOMPARE(r.dialogs.entries()[0].kind, Kind::Error);
-        QCOMPARE(r.Sent().size(), std::size_t(22));  // up to the handshake reply
-        QVERIFY(r.SwitchedOff());
+        QCOMPARE(r.sent().size(), std::size_t(22));  // up to the handshake reply
+        QVERIFY(r.switchedOff());
     }
 
     void imageBufferRefused() {
         Rig r;
-        r.WriteFile("RADIO.OBJ", hexrec::Data(0, {1}) + "\n");
-        QVERIFY(r.ShowUntilReady());
-        const std::size_t sent = r.Sent().size();
+        r.writeFile("RADIO.OBJ", hexrec::data(0, {1}) + "\n");
+        QVERIFY(r.showUntilReady());
+        const std::size_t sent = r.sent().size();
         g_refuse = sizeof(image::ImageBuffer);
-        r.PressOk();
+        r.pressOk();
         g_refuse = 0;
         r.scheduler.advance(1000);
         QCOMPARE(r.dialogs.texts(), QStringList{"Error in allocating memory"});
         QCOMPARE(r.dialogs.entries()[0].kind, Kind::Message);
-        QCOMPARE(r.Sent().size(), sent);
-        QVERIFY(r.OnlyCancelOffered());
-        r.PressCancel();
-        QVERIFY(r.SwitchedOff());
+        QCOMPARE(r.sent().size(), sent);
+        QVERIFY(r.onlyCancelOffered());
+        r.pressCancel();
+        QVERIFY(r.switchedOff());
     }
 };
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    TestRadcomMemory t;
+    TestProgrammingMemory t;
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "test_radcom_memory.moc"
-#include "platform/RecordingDialogs.h"
+#include "test_programming_memory.moc"

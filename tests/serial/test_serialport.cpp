@@ -1,4 +1,3 @@
-#include <QLabel>
 #include <QtTest>
 #include <cstring>
 #include <memory>
@@ -7,39 +6,50 @@
 #include "FakeCommDriver.h"
 #include "platform/Dialogs.h"
 #include "platform/RecordingDialogs.h"
-#include "serial/Sci.h"
+#include "serial/SerialPort.h"
 
 using namespace serial;
 using serial::testing::FakeCommDriver;
 using Call = FakeCommDriver::Call;
-using Variant = TSerial::Variant;
+using Variant = SerialPort::Variant;
 
-Q_DECLARE_METATYPE(TSerial::Variant)
+Q_DECLARE_METATYPE(SerialPort::Variant)
 
 namespace {
 
-// A port object on a fake driver, with a recording of its messages. The panel's variant
-// writes its status into a label of its own window, as the panel does.
+// A port object on a fake driver, with a recording of the messages its outcomes carry,
+// shown as its owner shows them.
 struct Rig {
-    explicit Rig(Variant v = Variant::Radload)
-        : status(v == Variant::Keypanel ? std::make_unique<QLabel>(QStringLiteral("Label100"))
-                                        : nullptr),
-          port(driver, dialogs, v, status.get()) {}
+    explicit Rig(Variant v = Variant::Radload) : port(driver, v) {}
 
+    void show(const PortOutcome& outcome) {
+        if (!outcome.message.isEmpty()) {
+            dialogs.showMessage(outcome.message);
+        }
+    }
+    void openPort(const QString& name, std::uint16_t rx = 512, std::uint16_t tx = 700) {
+        show(port.open(name, rx, tx));
+    }
     // Opens COM1 and forgets the calls that took.
     void open() {
-        port.InitCommPort(QStringLiteral("COM1"), 512, 700);
-        QCOMPARE(port.StatusText(), QStringLiteral("OK"));
+        openPort(QStringLiteral("COM1"));
+        QCOMPARE(port.statusText(), QStringLiteral("OK"));
         driver.clearLog();
     }
+    // A poll as its owner makes it; the low 8 bits of the driver's result.
+    std::uint8_t poll() {
+        const PortOutcome outcome = port.poll();
+        show(outcome);
+        return static_cast<std::uint8_t>(outcome.result & 0xFF);
+    }
+    const SerialPort::RxBuffer& rx() const { return port.rxBuffer(); }
 
     FakeCommDriver driver;
     platform::RecordingDialogs dialogs{QStringLiteral("RadLoad")};
-    std::unique_ptr<QLabel> status;
-    TSerial port;
+    SerialPort port;
 };
 
-std::vector<std::uint8_t> Bytes(int n, int first) {
+std::vector<std::uint8_t> bytes(int n, int first) {
     std::vector<std::uint8_t> out;
     for (int i = 0; i < n; ++i) {
         out.push_back(static_cast<std::uint8_t>(first + i));
@@ -49,7 +59,7 @@ std::vector<std::uint8_t> Bytes(int n, int first) {
 
 }  // namespace
 
-class TestSci : public QObject {
+class TestSerialPort : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void opensWithFixedLineSettings_data() {
@@ -63,15 +73,14 @@ private Q_SLOTS:
         QFETCH(QString, name);
         Rig r;
         r.driver.setNextId(3);
-        r.port.InitCommPort(name, 512, 700);
+        r.openPort(name);
         QCOMPARE(r.driver.log(),
-                 QStringList({"OpenComm " + name + " 512 700",
-                              "BuildCommDCB " + name + ":9600,n,8,1", "SetCommState 3"}));
-        QCOMPARE(r.port.StatusText(), QStringLiteral("OK"));
-        QCOMPARE(r.port.Label2->text(), QStringLiteral("OK"));
-        QCOMPARE(r.port.CommId, 3);
-        QVERIFY(!r.port.OpenError);
-        QVERIFY(r.port.IsOpen());
+                 QStringList({"openComm " + name + " 512 700",
+                              "buildCommDcb " + name + ":9600,n,8,1", "setCommState 3"}));
+        QCOMPARE(r.port.statusText(), QStringLiteral("OK"));
+        QCOMPARE(r.port.commId(), 3);
+        QVERIFY(!r.port.openFailed());
+        QVERIFY(r.port.isOpen());
         const Dcb& dcb = r.driver.appliedDcb();
         QCOMPARE(dcb.baudRate, 9600u);
         QCOMPARE(dcb.parity, 'n');
@@ -97,32 +106,35 @@ private Q_SLOTS:
         QTest::newRow("-13") << -13 << "";
         QTest::newRow("-32768") << -32768 << "";
         // A failure the table has no text for, which the driver describes itself.
-        QTest::newRow("access") << int(IE_ACCESS) << "COM1 is /dev/x: permission denied";
+        QTest::newRow("access") << int(OpenFailure::kAccessDenied)
+                                << "COM1 is /dev/x: permission denied";
     }
     void openFailureShowsItsMessage() {
         QFETCH(int, code);
         QFETCH(QString, message);
         Rig r;
-        r.driver.setOpenFailureText(IE_ACCESS, QStringLiteral("COM1 is /dev/x: permission denied"));
-        // An earlier open and close leave CommId at 5; the failed open must not change it.
+        r.driver.setOpenFailureText(OpenFailure::kAccessDenied,
+                                    QStringLiteral("COM1 is /dev/x: permission denied"));
+        // An earlier open and close leave the identifier at 5 and the last result at -77;
+        // the failed open must change neither.
         r.driver.setNextId(5);
         r.open();
-        r.port.CloseCommPort();
+        r.driver.fail(Call::CloseComm, -77);
+        r.port.close();
         r.driver.clearLog();
-        r.port.CommResult = 77;
 
         r.driver.fail(Call::OpenComm, code);
-        r.port.InitCommPort(QStringLiteral("COM1"), 512, 700);
+        r.openPort(QStringLiteral("COM1"));
         QCOMPARE(r.dialogs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
         if (!message.isEmpty()) {
             QCOMPARE(r.dialogs.entries().front().kind, platform::RecordingDialogs::Kind::Message);
         }
-        QVERIFY(r.port.OpenError);
-        QCOMPARE(r.port.StatusText(), QStringLiteral("Error1"));
-        QCOMPARE(r.port.CommId, 5);
-        QCOMPARE(r.port.CommResult, 77);
-        QCOMPARE(r.driver.log(), QStringList({"OpenComm COM1 512 700"}));
-        QVERIFY(!r.port.IsOpen());
+        QVERIFY(r.port.openFailed());
+        QCOMPARE(r.port.statusText(), QStringLiteral("Error1"));
+        QCOMPARE(r.port.commId(), 5);
+        QCOMPARE(r.port.commResult(), -77);
+        QCOMPARE(r.driver.log(), QStringList({"openComm COM1 512 700"}));
+        QVERIFY(!r.port.isOpen());
     }
 
     // A settings file may hold any text as the port name; only the exact four names are ports.
@@ -138,12 +150,12 @@ private Q_SLOTS:
     void otherNamesAreInvalidDevices() {
         QFETCH(QString, name);
         Rig r;
-        r.port.InitCommPort(name, 512, 700);
+        r.openPort(name);
         QCOMPARE(r.dialogs.texts(), QStringList({"Invalid or unsupported device"}));
-        QVERIFY(r.port.OpenError);
-        QCOMPARE(r.port.StatusText(), QStringLiteral("Error1"));
+        QVERIFY(r.port.openFailed());
+        QCOMPARE(r.port.statusText(), QStringLiteral("Error1"));
         QVERIFY(r.driver.log().isEmpty());
-        QVERIFY(!r.port.IsOpen());
+        QVERIFY(!r.port.isOpen());
     }
 
     // Settings failures leave the port open and in use; only the status text tells.
@@ -151,12 +163,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("failing");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("build") << int(Call::BuildCommDCB) << "Error2"
-                               << QStringList{"OpenComm COM2 512 700",
-                                              "BuildCommDCB COM2:9600,n,8,1"};
+        QTest::newRow("build") << int(Call::BuildCommDcb) << "Error2"
+                               << QStringList{"openComm COM2 512 700",
+                                              "buildCommDcb COM2:9600,n,8,1"};
         QTest::newRow("apply") << int(Call::SetCommState) << "Error3"
-                               << QStringList{"OpenComm COM2 512 700",
-                                              "BuildCommDCB COM2:9600,n,8,1", "SetCommState 1"};
+                               << QStringList{"openComm COM2 512 700",
+                                              "buildCommDcb COM2:9600,n,8,1", "setCommState 1"};
     }
     void settingsFailureLeavesPortOpen() {
         QFETCH(int, failing);
@@ -164,20 +176,20 @@ private Q_SLOTS:
         QFETCH(QStringList, calls);
         Rig r;
         r.driver.fail(Call(failing), -1);
-        r.port.InitCommPort(QStringLiteral("COM2"), 512, 700);
+        r.openPort(QStringLiteral("COM2"));
         QCOMPARE(r.driver.log(), calls);
-        QCOMPARE(r.port.StatusText(), status);
-        QCOMPARE(r.port.CommResult, -1);
-        QVERIFY(!r.port.OpenError);
-        QCOMPARE(r.port.CommId, 1);
+        QCOMPARE(r.port.statusText(), status);
+        QCOMPARE(r.port.commResult(), -1);
+        QVERIFY(!r.port.openFailed());
+        QCOMPARE(r.port.commId(), 1);
         QVERIFY(r.dialogs.texts().isEmpty());
-        QVERIFY(r.port.IsOpen());
+        QVERIFY(r.port.isOpen());
 
         r.driver.clearLog();
-        r.port.SendChar(0x41);
-        r.port.CloseCommPort();
+        r.port.sendByte(0x41);
+        r.port.close();
         QCOMPARE(r.driver.log(),
-                 QStringList({"WriteComm 1 41", "FlushComm 1 0", "FlushComm 1 1", "CloseComm 1"}));
+                 QStringList({"writeComm 1 41", "flushComm 1 0", "flushComm 1 1", "closeComm 1"}));
         QVERIFY(!r.driver.anyOpen());
     }
 
@@ -193,22 +205,15 @@ private Q_SLOTS:
         Rig r(variant);
         r.open();
         r.driver.fail(Call::WriteComm, -1);
-        r.port.SendChar(0x02);
-        QCOMPARE(r.port.StatusText(), QStringLiteral("Error4"));
-        QCOMPARE(r.port.CommResult, -1);
-        r.port.SendChar(0x141);  // a wider value goes out as its low 8 bits
-        r.port.SendChar(0x03);
-        QCOMPARE(r.port.StatusText(), afterGoodSend);
-        QCOMPARE(r.port.CommResult, 1);
+        r.port.sendByte(0x02);
+        QCOMPARE(r.port.statusText(), QStringLiteral("Error4"));
+        QCOMPARE(r.port.commResult(), -1);
+        r.port.sendByte(0x141);  // a wider value goes out as its low 8 bits
+        r.port.sendByte(0x03);
+        QCOMPARE(r.port.statusText(), afterGoodSend);
+        QCOMPARE(r.port.commResult(), 1);
         QCOMPARE(r.driver.sent(), (std::vector<std::uint8_t>{0x41, 0x03}));
         QVERIFY(r.dialogs.texts().isEmpty());
-    }
-
-    void panelStatusGoesToItsOwnLabel() {
-        Rig r(Variant::Keypanel);
-        r.open();
-        QCOMPARE(r.status->text(), QStringLiteral("OK"));
-        QCOMPARE(r.port.Label2->text(), QStringLiteral("Label2"));
     }
 
     // Each step of a close stops it at its first failure; only a close asked of the driver
@@ -219,7 +224,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<bool>("stillOpen");
-        const QStringList all{"FlushComm 1 0", "FlushComm 1 1", "CloseComm 1"};
+        const QStringList all{"flushComm 1 0", "flushComm 1 1", "closeComm 1"};
         QTest::newRow("ok") << Variant::Radload << 0 << "Close OK" << all << false;
         QTest::newRow("tx flush") << Variant::Radload << 1 << "Error5" << all.mid(0, 1) << true;
         QTest::newRow("rx flush") << Variant::Radload << 2 << "Error6" << all.mid(0, 2) << true;
@@ -236,99 +241,98 @@ private Q_SLOTS:
         QFETCH(bool, stillOpen);
         Rig r(variant);
         r.open();
-        r.port.SendChar(0x55);
+        r.port.sendByte(0x55);
         r.driver.clearLog();
         if (failingStep == 1) {
-            r.driver.failFlush(TransmitQueue, -1);
+            r.driver.failFlush(Queue::Transmit, -1);
         } else if (failingStep == 2) {
-            r.driver.failFlush(ReceiveQueue, -1);
+            r.driver.failFlush(Queue::Receive, -1);
         } else if (failingStep == 3) {
             r.driver.fail(Call::CloseComm, -1);
         }
-        r.port.CloseCommPort();
+        r.port.close();
         QCOMPARE(r.driver.log(), calls);
-        QCOMPARE(r.port.StatusText(), status);
-        QCOMPARE(r.port.CommResult, failingStep ? -1 : 0);
-        QCOMPARE(r.port.IsOpen(), stillOpen);
+        QCOMPARE(r.port.statusText(), status);
+        QCOMPARE(r.port.commResult(), failingStep ? -1 : 0);
+        QCOMPARE(r.port.isOpen(), stillOpen);
         QVERIFY(r.dialogs.texts().isEmpty());
 
         // A port left open is still ours to close; a closed one is never touched again.
         r.driver.clearFailures();
         r.driver.clearLog();
-        r.port.CloseCommPort();
-        const QStringList all{"FlushComm 1 0", "FlushComm 1 1", "CloseComm 1"};
+        r.port.close();
+        const QStringList all{"flushComm 1 0", "flushComm 1 1", "closeComm 1"};
         QCOMPARE(r.driver.log(), stillOpen ? all : QStringList());
-        QVERIFY(!r.port.IsOpen());
+        QVERIFY(!r.port.isOpen());
     }
 
     void flushesAndLines() {
         Rig r;
         r.open();
-        r.port.SendChar(0x41);
+        r.port.sendByte(0x41);
         r.driver.receive({1, 2});
         r.driver.clearLog();
 
-        r.port.FlushRxComBuffer();
-        QCOMPARE(r.driver.log(), QStringList({"FlushComm 1 1"}));
+        r.port.discardReceived();
+        QCOMPARE(r.driver.log(), QStringList({"flushComm 1 1"}));
         QCOMPARE(r.driver.txQueue().size(), 1u);
         QCOMPARE(r.driver.waiting(), 0u);
 
         r.driver.clearLog();
-        r.port.FlushComBuffers();
-        QCOMPARE(r.driver.log(), QStringList({"FlushComm 1 0", "FlushComm 1 1"}));
+        r.port.discardQueues();
+        QCOMPARE(r.driver.log(), QStringList({"flushComm 1 0", "flushComm 1 1"}));
         QVERIFY(r.driver.txQueue().empty());
 
         // The line calls report nothing, not even a failure.
         r.driver.clearLog();
         r.driver.fail(Call::EscapeCommFunction, -1, FakeCommDriver::kAlways);
         r.driver.fail(Call::FlushComm, -1, FakeCommDriver::kAlways);
-        r.port.SetLineRTS();
-        r.port.ClearLineRTS();
-        r.port.SetLineDTR();
-        r.port.ClearLineDTR();
-        r.port.FlushComBuffers();
-        QCOMPARE(r.driver.log(), QStringList({"EscapeCommFunction 1 3", "EscapeCommFunction 1 4",
-                                              "EscapeCommFunction 1 5", "EscapeCommFunction 1 6",
-                                              "FlushComm 1 0", "FlushComm 1 1"}));
-        QCOMPARE(r.port.StatusText(), QStringLiteral("OK"));
-        QCOMPARE(r.port.CommResult, 1);
+        r.port.setRts();
+        r.port.clearRts();
+        r.port.setDtr();
+        r.port.clearDtr();
+        r.port.discardQueues();
+        QCOMPARE(r.driver.log(), QStringList({"escapeCommFunction 1 3", "escapeCommFunction 1 4",
+                                              "escapeCommFunction 1 5", "escapeCommFunction 1 6",
+                                              "flushComm 1 0", "flushComm 1 1"}));
+        QCOMPARE(r.port.statusText(), QStringLiteral("OK"));
+        QCOMPARE(r.port.commResult(), 1);
         QVERIFY(r.dialogs.texts().isEmpty());
     }
 
     void pollRules() {
         Rig r;
         r.open();
-        std::memset(r.port.RxBuffer, 0xEE, sizeof r.port.RxBuffer);
 
         // Nothing waiting: the marker alone, every other position as it was.
-        QCOMPARE(r.port.ReadComPort(), 0);
-        QCOMPARE(r.port.RxBuffer[0], TSerial::NoDataMarker);
-        QCOMPARE(r.driver.log(), QStringList({"ReadComm 1 129"}));
+        QCOMPARE(r.poll(), 0);
+        QCOMPARE(r.rx()[0], SerialPort::kNoDataMarker);
+        QCOMPARE(r.driver.log(), QStringList({"readComm 1 129"}));
 
         // 200 waiting: 129, then the other 71; position 129 is never written.
-        r.driver.receive(Bytes(200, 0));
-        QCOMPARE(r.port.ReadComPort(), 129);
-        QCOMPARE(r.port.RxBuffer[0], 0);
-        QCOMPARE(r.port.RxBuffer[128], 128);
-        QCOMPARE(r.port.RxBuffer[129], 0xEE);
-        QCOMPARE(r.port.ReadComPort(), 71);
-        QCOMPARE(r.port.RxBuffer[0], 129);
-        QCOMPARE(r.port.RxBuffer[70], 199);
-        QCOMPARE(r.port.RxBuffer[71], 71);  // left from the poll before
-        QCOMPARE(r.port.RxBuffer[128], 128);
+        r.driver.receive(bytes(200, 0));
+        QCOMPARE(r.poll(), 129);
+        QCOMPARE(r.rx()[0], 0);
+        QCOMPARE(r.rx()[128], 128);
+        QCOMPARE(r.rx()[129], 0);  // as the new object had it
+        QCOMPARE(r.poll(), 71);
+        QCOMPARE(r.rx()[0], 129);
+        QCOMPARE(r.rx()[70], 199);
+        QCOMPARE(r.rx()[71], 71);  // left from the poll before
+        QCOMPARE(r.rx()[128], 128);
         QCOMPARE(r.driver.waiting(), 0u);
 
         // Three bytes overwrite positions 0 to 2 only.
         r.driver.receive({0x02, 0x06, 0xFA});
-        QCOMPARE(r.port.ReadComPort(), 3);
-        QCOMPARE(r.port.RxBuffer[2], 0xFA);
-        QCOMPARE(r.port.RxBuffer[3], 132);
+        QCOMPARE(r.poll(), 3);
+        QCOMPARE(r.rx()[2], 0xFA);
+        QCOMPARE(r.rx()[3], 132);
 
         // An empty poll after them keeps them behind the marker.
-        QCOMPARE(r.port.ReadComPort(), 0);
-        QCOMPARE(r.port.RxBuffer[0], TSerial::NoDataMarker);
-        QCOMPARE(r.port.RxBuffer[1], 0x06);
-        QCOMPARE(r.port.RxBuffer[2], 0xFA);
+        QCOMPARE(r.poll(), 0);
+        QCOMPARE(r.rx()[0], SerialPort::kNoDataMarker);
+        QCOMPARE(r.rx()[1], 0x06);
+        QCOMPARE(r.rx()[2], 0xFA);
         QVERIFY(r.dialogs.texts().isEmpty());
     }
 
@@ -347,25 +351,27 @@ private Q_SLOTS:
         QTest::newRow("0x0100") << 0x0100 << "Transmission queue full";
         QTest::newRow("0x0006 two bits") << 0x0006 << "Receive Error!";
         QTest::newRow("0x0000") << 0x0000 << "Receive Error!";
-        QTest::newRow("device failed") << int(CE_IOE) << "Receive Error!";
+        QTest::newRow("device failed") << int(CommError::kDeviceFailed) << "Receive Error!";
     }
     void receiveErrorShowsMessageForExactWord() {
         QFETCH(int, word);
         QFETCH(QString, message);
         Rig r;
         r.open();
-        r.port.RxBuffer[2] = 0x77;
+        r.driver.receive({0x00, 0x00, 0x77});
+        r.poll();
+        r.driver.clearLog();
         r.driver.receive({0x10, 0x20, 0x30});
         r.driver.setErrorWord(static_cast<std::uint16_t>(word));
         r.driver.fail(Call::ReadComm, -2);  // two bytes still delivered
-        QCOMPARE(r.port.ReadComPort(), 0xFE);
-        QCOMPARE(r.port.CommResult, -2);
+        QCOMPARE(r.poll(), 0xFE);
+        QCOMPARE(r.port.commResult(), -2);
         QCOMPARE(r.dialogs.texts(), QStringList{message});
         QCOMPARE(r.dialogs.entries().front().kind, platform::RecordingDialogs::Kind::Message);
-        QCOMPARE(r.driver.log(), QStringList({"ReadComm 1 129", "GetCommError 1"}));
-        QCOMPARE(r.port.RxBuffer[0], 0x10);
-        QCOMPARE(r.port.RxBuffer[1], 0x20);
-        QCOMPARE(r.port.RxBuffer[2], 0x77);
+        QCOMPARE(r.driver.log(), QStringList({"readComm 1 129", "getCommError 1"}));
+        QCOMPARE(r.rx()[0], 0x10);
+        QCOMPARE(r.rx()[1], 0x20);
+        QCOMPARE(r.rx()[2], 0x77);
     }
 
     // After a failed open, or once closed, no operation reaches the driver: the ids then
@@ -384,35 +390,35 @@ private Q_SLOTS:
         Rig r(variant);
         if (closedAfterUse) {
             r.open();
-            r.port.CloseCommPort();
+            r.port.close();
         } else {
-            r.driver.fail(Call::OpenComm, IE_OPEN);
-            r.port.InitCommPort(QStringLiteral("COM1"), 512, 512);
+            r.driver.fail(Call::OpenComm, OpenFailure::kAlreadyOpen);
+            r.openPort(QStringLiteral("COM1"), 512, 512);
         }
         r.driver.clearLog();
         r.dialogs.clear();
         r.driver.receive({1, 2, 3});
 
-        r.port.SetLineDTR();
-        r.port.SetLineRTS();
-        r.port.ClearLineDTR();
-        r.port.ClearLineRTS();
-        r.port.FlushComBuffers();
-        r.port.FlushRxComBuffer();
-        r.port.SendChar(0x41);
-        QCOMPARE(r.port.StatusText(), QStringLiteral("Error4"));
-        QVERIFY(r.port.CommResult < 0);
-        r.port.RxBuffer[1] = 0x99;
-        QCOMPARE(r.port.ReadComPort(), 0);
-        QCOMPARE(r.port.RxBuffer[0], TSerial::NoDataMarker);
-        QCOMPARE(r.port.RxBuffer[1], 0x99);
+        r.port.setDtr();
+        r.port.setRts();
+        r.port.clearDtr();
+        r.port.clearRts();
+        r.port.discardQueues();
+        r.port.discardReceived();
+        r.port.sendByte(0x41);
+        QCOMPARE(r.port.statusText(), QStringLiteral("Error4"));
+        QVERIFY(r.port.commResult() < 0);
+        const std::uint8_t before = r.rx()[1];
+        QCOMPARE(r.poll(), 0);
+        QCOMPARE(r.rx()[0], SerialPort::kNoDataMarker);
+        QCOMPARE(r.rx()[1], before);
         std::uint8_t display[28];
         std::memset(display, ' ', sizeof display);
-        QCOMPARE(r.port.ReadRaw(display, 28), 0);
+        QCOMPARE(r.port.read(display, 28), 0);
         QCOMPARE(display[0], ' ');
-        QVERIFY(!r.port.TransmitPending());
-        r.port.CloseCommPort();
-        QCOMPARE(r.port.StatusText(), QStringLiteral("Error5"));
+        QVERIFY(!r.port.transmitPending());
+        r.port.close();
+        QCOMPARE(r.port.statusText(), QStringLiteral("Error5"));
 
         QVERIFY(r.driver.log().isEmpty());
         QVERIFY(r.dialogs.texts().isEmpty());
@@ -422,32 +428,32 @@ private Q_SLOTS:
     // The panel keeps the failure code as its identifier and says nothing at all.
     void panelOpenFailureIsSilent() {
         Rig r(Variant::Keypanel);
-        r.driver.fail(Call::OpenComm, IE_OPEN);
-        r.port.InitCommPort(QStringLiteral("COM2"), 512, 512);
-        QCOMPARE(r.driver.log(), QStringList({"OpenComm COM2 512 512"}));
-        QCOMPARE(r.port.CommId, IE_OPEN);
-        QVERIFY(!r.port.OpenError);
-        QCOMPARE(r.status->text(), QStringLiteral("Label100"));
+        r.driver.fail(Call::OpenComm, OpenFailure::kAlreadyOpen);
+        r.openPort(QStringLiteral("COM2"), 512, 512);
+        QCOMPARE(r.driver.log(), QStringList({"openComm COM2 512 512"}));
+        QCOMPARE(r.port.commId(), OpenFailure::kAlreadyOpen);
+        QVERIFY(!r.port.openFailed());
+        QVERIFY(r.port.statusText().isEmpty());
         QVERIFY(r.dialogs.texts().isEmpty());
-        QVERIFY(!r.port.IsOpen());
+        QVERIFY(!r.port.isOpen());
     }
 
     void panelDisplayReadTakesBytesAsTheyAre() {
         Rig r(Variant::Keypanel);
         r.open();
-        r.driver.receive(Bytes(40, 'A'));
+        r.driver.receive(bytes(40, 'A'));
         std::uint8_t display[51];
         std::memset(display, ' ', sizeof display);
-        QCOMPARE(r.port.ReadRaw(display, 28), 28);
+        QCOMPARE(r.port.read(display, 28), 28);
         QCOMPARE(display[0], 'A');
         QCOMPARE(display[27], 'A' + 27);
         QCOMPARE(display[28], ' ');
-        QCOMPARE(r.port.CommResult, 28);
-        QCOMPARE(r.port.ReadRaw(display, 28), 12);
-        QCOMPARE(r.driver.log(), QStringList({"ReadComm 1 28", "ReadComm 1 28"}));
+        QCOMPARE(r.port.commResult(), 28);
+        QCOMPARE(r.port.read(display, 28), 12);
+        QCOMPARE(r.driver.log(), QStringList({"readComm 1 28", "readComm 1 28"}));
         QVERIFY(r.dialogs.texts().isEmpty());
     }
 };
 
-QTEST_MAIN(TestSci)
-#include "test_sci.moc"
+QTEST_MAIN(TestSerialPort)
+#include "test_serialport.moc"

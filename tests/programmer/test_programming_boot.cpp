@@ -4,16 +4,16 @@
 #include <QKeyEvent>
 #include <QtTest>
 
-#include "test_radcom_rig.h"
+#include "ProgrammingRig.h"
 
-using namespace radcomtest;
+using namespace programmingtest;
 using platform::RecordingDialogs;
 using radiosim::Fault;
 using Kind = RecordingDialogs::Kind;
 
 namespace {
 
-// Notes the gauge's value each time it is painted.
+// Notes the progress bar's value each time it is painted.
 class PaintLog : public QObject {
 public:
     std::vector<int> values;
@@ -25,49 +25,49 @@ public:
     }
 };
 
-std::vector<std::uint8_t> WakeSyncAndReply() {
-    const std::vector<std::uint8_t> all = BootExchange(BootCode());
+std::vector<std::uint8_t> wakeSyncAndReply() {
+    const std::vector<std::uint8_t> all = bootExchange(bootCode());
     return std::vector<std::uint8_t>(all.begin(), all.begin() + 22);
 }
 
 }  // namespace
 
-class TestRadcomBoot : public QObject {
+class TestProgrammingBoot : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // The whole boot sequence as the radio sees it: every byte, and when each group leaves.
     void exchangeByteForByte() {
         Rig r;
-        // The tick that came 500 ms after the window was created found nothing to do.
-        QVERIFY(!r.form->Timer1.enabled());
+        // The tick that came 500 ms after the engine was created found nothing to do.
+        QVERIFY(!r.engine.bootTimer().enabled());
         QVERIFY(r.driver.calls().empty());
-        const TimeNs shown = r.Show();
+        const TimeNs shown = r.show();
         QVERIFY(!r.radio.dtrSet());  // radio on
         QVERIFY(r.radio.rtsSet());   // boot line off
-        QVERIFY(r.scheduler.advanceUntil([&] { return r.Ready(); }, 5000));
+        QVERIFY(r.scheduler.advanceUntil([&] { return r.ready(); }, 5000));
 
-        QCOMPARE(r.Sent(), BootExchange(BootCode()));
+        QCOMPARE(r.sent(), bootExchange(bootCode()));
         const auto& s = r.driver.sentToRadio();
         QCOMPARE(s[0].at - kByteTimeNs, shown + ms(500));            // wake-up
         QCOMPARE(s[1].at - kByteTimeNs, shown + ms(600));            // 0xFF 0x00 .. 0x0F
         QCOMPARE(s[18].at - kByteTimeNs, shown + ms(700));           // handshake reply
         QCOMPARE(s[22].at - kByteTimeNs, shown + ms(710));           // 0xFF and the boot code
         QCOMPARE(s.back().at, shown + ms(710) + 771 * kByteTimeNs);  // one burst, no pause
-        QCOMPARE(r.radio.bootCode(), BootCode());
+        QCOMPARE(r.radio.bootCode(), bootCode());
         QVERIFY(r.radio.violations().empty());
 
-        QVERIFY(r.form->BitBtn1->isVisible());
-        QVERIFY(r.form->BitBtn2->isVisible());
-        QVERIFY(!r.form->Gauge1->isVisible());
-        QVERIFY(!r.form->Timer1.enabled());
+        QVERIFY(r.okButton->isVisible());
+        QVERIFY(r.cancelButton->isVisible());
+        QVERIFY(!r.progressBar->isVisible());
+        QVERIFY(!r.engine.bootTimer().enabled());
         QVERIFY(r.dialogs.entries().empty());
-        QCOMPARE(r.form->windowTitle(), QStringLiteral("Programming"));
+        QCOMPARE(r.window.windowTitle(), QStringLiteral("Programming"));
 
-        r.PressCancel();
-        QVERIFY(!r.form->isVisible());
-        QCOMPARE(r.form->result(), int(QDialog::Rejected));
-        QVERIFY(r.SwitchedOff());
-        QCOMPARE(r.serial.StatusText(), QStringLiteral("Close OK"));
+        r.pressCancel();
+        QVERIFY(!r.window.isVisible());
+        QCOMPARE(r.window.result(), int(QDialog::Rejected));
+        QVERIFY(r.switchedOff());
+        QCOMPARE(r.port.statusText(), QStringLiteral("Close OK"));
     }
 
     // Each way the radio can let the boot sequence down.
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QFETCH(int, bytesSent);
         Rig r;
         r.radio.setFault(static_cast<Fault>(fault));
-        r.Show();
+        r.show();
         r.scheduler.advance(3000);
         QCOMPARE(r.dialogs.texts(), box.isEmpty() ? QStringList() : QStringList{box});
         if (!box.isEmpty()) {
@@ -98,19 +98,19 @@ private Q_SLOTS:
         }
         QCOMPARE(int(r.driver.sentToRadio().size()), bytesSent);
         if (!closes) {
-            QVERIFY(r.OnlyCancelOffered());
-            r.PressCancel();
+            QVERIFY(r.onlyCancelOffered());
+            r.pressCancel();
         }
-        QVERIFY(!r.form->isVisible());
-        QVERIFY(r.SwitchedOff());
+        QVERIFY(!r.window.isVisible());
+        QVERIFY(r.switchedOff());
     }
 
     void wrongWakeReplyIsNamed() {
         Rig r;
         r.radio.setFault(Fault::WrongWakeReply);
-        r.Show();
+        r.show();
         r.scheduler.advance(700);
-        QCOMPARE(r.form->Label1->text(), QStringLiteral("Unexpected reply 0x5A from VORLIX"));
+        QCOMPARE(r.statusLabel->text(), QStringLiteral("Unexpected reply 0x5A from VORLIX"));
     }
 
     // A broken boot file closes the window before one byte of it is sent.
@@ -118,24 +118,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("box");
         QTest::newRow("checksum on last line")
-            << "radcom_boot_bad_checksum_last_line.obj"
+            << "boot_bad_checksum_last_line.obj"
             << "Boot file Checksum failiure\nboot.obj line 4: checksum is 0x49, should be 0x48";
-        QTest::newRow("cut line") << "radcom_boot_cut_line.obj"
+        QTest::newRow("cut line") << "boot_cut_line.obj"
                                   << "Boot file damaged\nboot.obj line 2: record is cut short: 25 "
                                      "characters, its count of 16 bytes needs 43";
         QTest::newRow("non-hex character")
-            << "radcom_boot_non_hex.obj"
+            << "boot_non_hex.obj"
             << "Boot file damaged\nboot.obj line 3: character 'x' at position 21 is not a "
                "hexadecimal digit";
         QTest::newRow("beyond position 1024")
-            << "radcom_boot_beyond_1024.obj"
+            << "boot_beyond_1024.obj"
             << "Boot file damaged\nboot.obj line 4: record of 6 bytes at 0x03FC reaches beyond "
                "position 1024 of the boot code";
-        QTest::newRow("no data record") << "radcom_boot_no_data_record.obj"
+        QTest::newRow("no data record") << "boot_no_data_record.obj"
                                         << "Boot file damaged\nboot.obj: the file holds no data "
                                            "record";
         QTest::newRow("line too long")
-            << "radcom_boot_line_too_long.obj"
+            << "boot_line_too_long.obj"
             << "Boot file damaged\nboot.obj line 2: line is 257 characters long, a record line "
                "holds at most 255";
         QTest::newRow("missing") << ""
@@ -147,25 +147,25 @@ private Q_SLOTS:
         Rig r;
         QFile::remove(r.dir.filePath("boot.obj"));
         if (!fixture.isEmpty()) {
-            r.WriteFixture(fixture, "boot.obj");
+            r.writeFixture(fixture, "boot.obj");
         }
-        r.Show();
-        QVERIFY(r.RunUntilClosed(3000));
+        r.show();
+        QVERIFY(r.runUntilClosed(3000));
         QCOMPARE(r.dialogs.texts(), QStringList{box});
         QCOMPARE(r.dialogs.entries()[0].kind, Kind::Error);
-        QCOMPARE(r.Sent(), WakeSyncAndReply());
-        QVERIFY(r.SwitchedOff());
+        QCOMPARE(r.sent(), wakeSyncAndReply());
+        QVERIFY(r.switchedOff());
     }
 
     // Positions no record wrote go out erased; a start address is no boot code.
     void unwrittenBootBytesAreErased() {
         Rig r;
-        const std::vector<std::uint8_t> first = hexrec::Bytes(16, 0x40);
-        r.WriteFile("boot.obj", hexrec::Data(0x0010, first) + "\n" +
-                                    hexrec::Data(0x0300, {0x11, 0x22}) + "\n" +
-                                    hexrec::Record(5, 0, {0xDE, 0xAD, 0xBE, 0xEF}) + "\n" +
-                                    hexrec::EndOfFile() + "\n");
-        QVERIFY(r.ShowUntilReady());
+        const std::vector<std::uint8_t> first = hexrec::bytes(16, 0x40);
+        r.writeFile("boot.obj", hexrec::data(0x0010, first) + "\n" +
+                                    hexrec::data(0x0300, {0x11, 0x22}) + "\n" +
+                                    hexrec::record(5, 0, {0xDE, 0xAD, 0xBE, 0xEF}) + "\n" +
+                                    hexrec::endOfFile() + "\n");
+        QVERIFY(r.showUntilReady());
         std::vector<std::uint8_t> expected(770, 0xFF);
         std::copy(first.begin(), first.end(), expected.begin() + 0x10);
         expected[768] = 0x11;
@@ -180,16 +180,16 @@ private Q_SLOTS:
         QFile::remove(r.dir.filePath("boot.obj"));
         // Opens like any file, and fails at the first read.
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), r.dir.filePath("boot.obj")));
-        r.Show();
+        r.show();
         r.scheduler.advance(3000);
         QCOMPARE(r.dialogs.entries().size(), std::size_t(1));
         QCOMPARE(r.dialogs.entries()[0].kind, Kind::Report);
         QVERIFY2(r.dialogs.texts()[0].startsWith("Cannot read boot.obj: "),
                  qPrintable(r.dialogs.texts()[0]));
-        QCOMPARE(r.Sent(), WakeSyncAndReply());
-        QVERIFY(r.OnlyCancelOffered());
-        r.PressCancel();
-        QVERIFY(r.SwitchedOff());
+        QCOMPARE(r.sent(), wakeSyncAndReply());
+        QVERIFY(r.onlyCancelOffered());
+        r.pressCancel();
+        QVERIFY(r.switchedOff());
     }
 
     // The ready byte is awaited for 20 polls once the burst has left the line; the reply is
@@ -212,19 +212,19 @@ private Q_SLOTS:
         const std::int64_t firstCounted = (lineDone - burst + ms(10) - 1) / ms(10);
         const TimeNs poll20 = burst + (firstCounted + 19) * ms(10);
         r.radio.setBootStartDelay(poll20 - marginUs * 1000 - kByteTimeNs - lineDone);
-        r.Show();
+        r.show();
         r.scheduler.advanceNs(poll20 - r.scheduler.now() - 1);
         QVERIFY(r.dialogs.entries().empty());
-        QVERIFY(!r.Ready());
+        QVERIFY(!r.ready());
         r.scheduler.advanceNs(1);
         if (ready) {
-            QVERIFY(r.Ready());
+            QVERIFY(r.ready());
             QVERIFY(r.dialogs.entries().empty());
         } else {
             QCOMPARE(r.dialogs.texts(), QStringList{"Time outx"});
             r.scheduler.runDue();
-            QVERIFY(!r.form->isVisible());
-            QVERIFY(r.SwitchedOff());
+            QVERIFY(!r.window.isVisible());
+            QVERIFY(r.switchedOff());
         }
     }
 
@@ -233,15 +233,15 @@ private Q_SLOTS:
     void alreadyReadyAtWakeUp() {
         Rig r;
         r.radio.setFault(Fault::AlreadyInLoader);
-        const TimeNs shown = r.Show();
+        const TimeNs shown = r.show();
         r.scheduler.advance(600);
-        QVERIFY(r.Ready());
+        QVERIFY(r.ready());
         QCOMPARE(r.scheduler.now(), shown + ms(600));
-        QVERIFY(r.form->BitBtn1->isVisible());
-        QVERIFY(r.form->BitBtn2->isVisible());
-        QVERIFY(!r.form->Gauge1->isVisible());
+        QVERIFY(r.okButton->isVisible());
+        QVERIFY(r.cancelButton->isVisible());
+        QVERIFY(!r.progressBar->isVisible());
         r.scheduler.advance(1000);
-        QCOMPARE(r.Sent(), std::vector<std::uint8_t>{0x41});
+        QCOMPARE(r.sent(), std::vector<std::uint8_t>{0x41});
     }
 
     // Only the first four bytes of the handshake poll are examined.
@@ -255,11 +255,11 @@ private Q_SLOTS:
         QFETCH(int, strayAtMs);
         QFETCH(bool, passes);
         Rig r;
-        r.Show();
+        r.show();
         r.scheduler.advance(strayAtMs);
-        r.radio.Say({0x07}, r.scheduler.now());
+        r.radio.say({0x07}, r.scheduler.now());
         r.scheduler.advance(3000);
-        QCOMPARE(r.Ready(), passes);
+        QCOMPARE(r.ready(), passes);
         QCOMPARE(r.dialogs.texts(),
                  passes ? QStringList() : QStringList{"VORLIX does not respond"});
     }
@@ -270,25 +270,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("no such port") << "COM7" << 0 << "Invalid or unsupported device";
         QTest::newRow("held by another program")
-            << "COM2" << int(serial::IE_OPEN) << "The device is already open";
+            << "COM2" << int(serial::OpenFailure::kAlreadyOpen) << "The device is already open";
     }
     void portCannotBeOpened() {
         QFETCH(QString, port);
         QFETCH(int, failure);
         QFETCH(QString, message);
         Rig r;
-        r.settings.portName = port;
+        r.settings.port = port;
         if (failure) {
             r.driver.failCall(radiosim::SimulatedDriver::Call::OpenComm, failure, 1);
         }
-        r.Show();
-        QCOMPARE(r.form->Label1->text(), QStringLiteral("Error in comport selection"));
-        QVERIFY(r.OnlyCancelOffered());
+        r.show();
+        QCOMPARE(r.statusLabel->text(), QStringLiteral("Error in comport selection"));
+        QVERIFY(r.onlyCancelOffered());
         r.scheduler.advance(3000);
         QCOMPARE(r.dialogs.texts(), QStringList{message});
-        QVERIFY(r.Sent().empty());
-        r.PressCancel();
-        QVERIFY(!r.form->isVisible());
+        QVERIFY(r.sent().empty());
+        r.pressCancel();
+        QVERIFY(!r.window.isVisible());
         QVERIFY(!r.driver.isOpen());
     }
 
@@ -296,35 +296,36 @@ private Q_SLOTS:
     void secondShowingStartsAfresh() {
         Rig r;
         r.radio.setFault(Fault::WrongHandshake);
-        r.Show();
+        r.show();
         r.scheduler.advance(1000);
-        QVERIFY(r.OnlyCancelOffered());
-        r.PressCancel();
-        QVERIFY(r.SwitchedOff());
+        QVERIFY(r.onlyCancelOffered());
+        r.pressCancel();
+        QVERIFY(r.switchedOff());
 
         r.radio.clearFaults();
         const std::size_t before = r.driver.sentToRadio().size();
-        const TimeNs shown = r.Show();
-        QCOMPARE(int(r.form->BootState), 5);
-        QVERIFY(!r.form->BitBtn2->isVisible());
-        QVERIFY(r.scheduler.advanceUntil([&] { return r.Ready(); }, 5000));
-        QCOMPARE(r.Sent(before), BootExchange(BootCode()));
+        const TimeNs shown = r.show();
+        QCOMPARE(r.engine.bootStep(), loader::BootStep::WakeUp);
+        QVERIFY(!r.cancelButton->isVisible());
+        QVERIFY(r.scheduler.advanceUntil([&] { return r.ready(); }, 5000));
+        QCOMPARE(r.sent(before), bootExchange(bootCode()));
         QCOMPARE(r.driver.sentToRadio()[before].at - kByteTimeNs, shown + ms(500));
     }
 
-    // The gauge paints itself during the burst, every fourth byte, and is full from byte 600.
-    void gaugeDuringBurst() {
+    // The progress bar paints itself during the burst, every fourth byte, and is full from byte
+    // 600.
+    void progressBarDuringBurst() {
         Rig r;
         PaintLog log;
-        r.form->Gauge1->installEventFilter(&log);
-        const TimeNs shown = r.Show();
+        r.progressBar->installEventFilter(&log);
+        const TimeNs shown = r.show();
         // Painting needs a window on the screen; the message loop does not run after this.
-        QVERIFY(QTest::qWaitForWindowExposed(r.form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(&r.window));
         log.values.clear();
         r.scheduler.advanceNs(shown + ms(710) - r.scheduler.now());
-        QVERIFY(r.form->Gauge1->isVisible());
-        QCOMPARE(r.form->Gauge1->maximum(), 600);
-        QCOMPARE(r.form->Gauge1->value(), 600);
+        QVERIFY(r.progressBar->isVisible());
+        QCOMPARE(r.progressBar->maximum(), 600);
+        QCOMPARE(r.progressBar->value(), 600);
         // One paint at least for each of the 193 updates: rising by 4 up to 600, then full.
         QVERIFY(log.values.size() >= 193);
         std::vector<int> seen;
@@ -338,7 +339,7 @@ private Q_SLOTS:
             expected.push_back(i);
         }
         QCOMPARE(seen, expected);
-        r.form->Gauge1->removeEventFilter(&log);
+        r.progressBar->removeEventFilter(&log);
     }
 
     // Whatever closes the window runs the close exactly once; Escape is Cancel's key and does
@@ -352,40 +353,39 @@ private Q_SLOTS:
     void everyCloseSwitchesOff() {
         QFETCH(int, how);
         Rig r;
-        r.Show();
+        r.show();
         r.scheduler.advance(650);
-        QTest::keyClick(r.form.get(), Qt::Key_Escape);
-        QVERIFY(r.form->isVisible());  // a run cannot be cut from the keyboard
-        QVERIFY(r.scheduler.advanceUntil([&] { return r.Ready(); }, 5000));
+        QTest::keyClick(&r.window, Qt::Key_Escape);
+        QVERIFY(r.window.isVisible());  // a run cannot be cut from the keyboard
+        QVERIFY(r.scheduler.advanceUntil([&] { return r.ready(); }, 5000));
         if (how == 0) {
-            r.PressCancel();
+            r.pressCancel();
         } else if (how == 1) {
-            QTest::keyClick(r.form.get(), Qt::Key_Escape);
+            QTest::keyClick(&r.window, Qt::Key_Escape);
         } else {
-            r.form->reject();
+            r.window.reject();
         }
         r.scheduler.runDue();
-        QVERIFY(!r.form->isVisible());
-        QVERIFY(r.SwitchedOff());
+        QVERIFY(!r.window.isVisible());
+        QVERIFY(r.switchedOff());
         // A second close would have found no port and said so.
-        QCOMPARE(r.serial.StatusText(), QStringLiteral("Close OK"));
+        QCOMPARE(r.port.statusText(), QStringLiteral("Close OK"));
     }
 
     // The program ending while a run goes on still switches the radio off.
     void programEndingSwitchesOff() {
         Rig r;
-        r.Show();
+        r.show();
         r.scheduler.advance(800);  // in the middle of the boot code
         QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
-        QVERIFY(r.SwitchedOff());
+        QVERIFY(r.switchedOff());
     }
 };
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    TestRadcomBoot t;
+    TestProgrammingBoot t;
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "test_radcom_boot.moc"
-#include "platform/RecordingDialogs.h"
+#include "test_programming_boot.moc"

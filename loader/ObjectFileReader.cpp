@@ -1,0 +1,33 @@
+#include "ObjectFileReader.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "platform/HandlerGuard.h"
+
+namespace loader {
+
+ObjectFileReader::Result ObjectFileReader::read(const QString& name, QByteArray& text,
+                                                QString* whyNot) {
+    QFile file(QDir::current().filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (whyNot) {
+            *whyNot = file.errorString();
+        }
+        return Result::NotOpened;
+    }
+    text = file.read(kMaxSize + 1);
+    if (file.error() != QFileDevice::NoError) {
+        throw platform::InOutError(
+            QStringLiteral("Cannot read %1: %2").arg(name, file.errorString()).toStdString());
+    }
+    return text.size() > kMaxSize ? Result::TooLarge : Result::Ok;
+}
+
+QString ObjectFileReader::tooLargeText(const QString& name) {
+    return QStringLiteral("%1: the file is larger than %2 MiB, too large for an object file")
+        .arg(name)
+        .arg(kMaxSize / (1024 * 1024));
+}
+
+}  // namespace loader

@@ -1,0 +1,495 @@
+#include "ProgrammingEngine.h"
+
+#include <QCoreApplication>
+#include <new>
+#include <string_view>
+
+#include "image/ObjectFile.h"
+#include "loader/ObjectFileReader.h"
+#include "platform/Dialogs.h"
+#include "platform/HandlerGuard.h"
+
+namespace loader {
+
+static_assert(kNoData == serial::SerialPort::kNoDataMarker,
+              "a poll that found nothing starts with the port object's no-data marker");
+
+namespace {
+
+const char kBootFileName[] = "boot.obj";
+
+std::string_view view(const QByteArray& text) {
+    return std::string_view(text.constData(), static_cast<std::size_t>(text.size()));
+}
+
+// What went wrong while a file was read: an input/output failure is the file's fault,
+// anything else (a refused read buffer) is not.
+RunOutcome readFailure(std::exception_ptr error, RunOutcome fileOutcome) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::InOutError&) {
+        return fileOutcome;
+    } catch (...) {
+        return RunOutcome::Other;
+    }
+}
+
+}  // namespace
+
+ProgrammingEngine::ProgrammingEngine(platform::Scheduler& scheduler, serial::SerialPort& port,
+                                     const RunSettings& settings, QObject* parent)
+    : QObject(parent),
+      m_scheduler(scheduler),
+      m_port(port),
+      m_settings(settings),
+      // The boot timer runs from the start: its first tick finds nothing to do and stops it.
+      m_bootTimer(scheduler, kPowerUpIntervalMs, true, [this] { bootTick(); }),
+      m_pageTimer(scheduler, kStepIntervalMs, false, [this] { pageTick(); }) {
+    // A program that ends with a session open still switches the radio off.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { close(); });
+    }
+}
+
+ProgrammingEngine::~ProgrammingEngine() {
+    close();
+    if (m_pendingClose) {
+        m_scheduler.cancel(m_pendingClose);
+    }
+}
+
+void ProgrammingEngine::showOn(platform::Dialogs& dialogs, MessageKind kind, const QString& text) {
+    switch (kind) {
+        case MessageKind::Error:
+            dialogs.errorBox(text);
+            break;
+        case MessageKind::Plain:
+            dialogs.showMessage(text);
+            break;
+        case MessageKind::Report:
+            dialogs.reportError(text);
+            break;
+    }
+}
+
+QString ProgrammingEngine::stepDescription() const {
+    return m_image ? describePageStep(m_currentPage, m_pageStep) : describeBootStep(m_bootStep);
+}
+
+// ---- session ------------------------------------------------------------------------------
+
+void ProgrammingEngine::start() {
+    m_active = true;
+    m_ready = false;
+    m_end.reset();
+    m_writingStarted = false;
+
+    const serial::PortOutcome opened =
+        m_port.open(m_settings.portName(), kRxQueueSize, kTxQueueSize);
+    if (m_port.openFailed()) {
+        if (!opened.message.isEmpty()) {
+            show(MessageKind::Plain, opened.message);
+        }
+        const QString status = QStringLiteral("Error in comport selection");
+        m_port.close();
+        Q_EMIT statusChanged(status);
+        stop(RunOutcome::Port, opened.message.isEmpty() ? status : opened.message);
+        return;
+    }
+    m_port.setRts();    // boot line off
+    m_port.clearDtr();  // radio power on
+    Q_EMIT statusChanged(QString());
+    m_port.discardQueues();
+    m_bootStep = BootStep::WakeUp;
+    m_bootTimer.setInterval(kPowerUpIntervalMs);
+    m_timeoutTicks = 0;
+    m_bootTimer.setEnabled(true);
+}
+
+void ProgrammingEngine::confirm() {
+    if (!m_active || !m_ready) {
+        return;
+    }
+    m_ready = false;
+    Q_EMIT statusChanged(QString());
+    m_port.discardQueues();
+    startWriting();
+}
+
+void ProgrammingEngine::close() {
+    if (!m_active) {
+        return;
+    }
+    if (m_pendingClose) {
+        m_scheduler.cancel(m_pendingClose);
+        m_pendingClose = 0;
+    }
+    m_active = false;
+    m_ready = false;
+    m_bootTimer.setEnabled(false);
+    m_pageTimer.setEnabled(false);
+    m_image.reset();
+    Q_EMIT progressHidden();
+    m_port.setDtr();  // radio power off
+    m_port.setRts();  // boot line off
+    m_port.close();
+    if (!m_end) {
+        setEnd(RunOutcome::Cancelled, QStringLiteral("Cancelled"));
+    }
+    Q_EMIT finished(*m_end);
+}
+
+void ProgrammingEngine::setEnd(RunOutcome outcome, const QString& message) {
+    m_end = RunEnd{outcome, message, m_writingStarted ? m_currentPage : -1};
+}
+
+void ProgrammingEngine::endAndClose(RunOutcome outcome, const QString& message) {
+    setEnd(outcome, message);
+    if (m_pendingClose) {
+        return;
+    }
+    m_pendingClose = m_scheduler.schedule(0, [this] {
+        m_pendingClose = 0;
+        Q_EMIT closeRequested();
+    });
+}
+
+void ProgrammingEngine::stop(RunOutcome outcome, const QString& message) {
+    setEnd(outcome, message);
+    Q_EMIT stopped(*m_end);
+}
+
+void ProgrammingEngine::show(MessageKind kind, const QString& text) {
+    Q_EMIT message(kind, text);
+}
+
+// ---- polls --------------------------------------------------------------------------------
+
+std::uint8_t ProgrammingEngine::poll() {
+    const serial::PortOutcome polled = m_port.poll();
+    if (!polled.message.isEmpty()) {
+        show(MessageKind::Plain, polled.message);
+    }
+    return m_port.rxBuffer()[0];
+}
+
+void ProgrammingEngine::countPoll() {
+    if (!m_port.transmitPending()) {
+        ++m_timeoutTicks;
+    }
+}
+
+// ---- boot sequence ------------------------------------------------------------------------
+
+void ProgrammingEngine::bootTick() {
+    m_bootTimer.setEnabled(false);
+    switch (m_bootStep) {
+        case BootStep::WakeUp:
+            m_port.sendByte(kWakeUp);
+            m_bootStep = BootStep::WakeReply;
+            m_bootTimer.setInterval(kReplyIntervalMs);
+            m_bootTimer.setEnabled(true);
+            break;
+
+        case BootStep::WakeReply: {
+            const std::uint8_t first = poll();
+            if (first == kNoData) {
+                const QString text = QStringLiteral("VORLIX not responding");
+                show(MessageKind::Error, text);
+                endAndClose(RunOutcome::NoResponse, text);
+            } else if (first == kReady) {
+                // Already in its loader with the boot code running: no handshake, no download.
+                Q_EMIT statusChanged(QStringLiteral("Ready for Programming"));
+                m_ready = true;
+                Q_EMIT readyForProgramming();
+            } else if (first == kLoaderAwake) {
+                m_port.sendByte(kBurstStart);
+                for (int b = kSyncFirst; b <= kSyncLast; ++b) {
+                    m_port.sendByte(b);
+                }
+                m_bootStep = BootStep::Handshake;
+                m_bootTimer.setEnabled(true);
+            } else {
+                // The loader answered with something it never says: go no further.
+                const QString text =
+                    QString::asprintf("Unexpected reply 0x%02X from VORLIX", first);
+                Q_EMIT statusChanged(text);
+                stop(RunOutcome::NoResponse, text);
+            }
+            break;
+        }
+
+        case BootStep::Handshake: {
+            poll();
+            const serial::SerialPort::RxBuffer& rx = m_port.rxBuffer();
+            if (rx[0] == kHandshake[0] && rx[1] == kHandshake[1] && rx[2] == kHandshake[2] &&
+                rx[3] == kHandshake[3]) {
+                m_port.discardQueues();
+                for (const std::uint8_t b : kHandshakeReply) {
+                    m_port.sendByte(b);
+                }
+                m_bootStep = BootStep::BootCode;
+                Q_EMIT statusChanged(QStringLiteral("Loading boot code"));
+                m_bootTimer.setInterval(kStepIntervalMs);
+                m_bootTimer.setEnabled(true);
+            } else {
+                const QString text = QStringLiteral("VORLIX does not respond");
+                show(MessageKind::Error, text);
+                stop(RunOutcome::NoResponse, text);
+            }
+            break;
+        }
+
+        case BootStep::BootCode:
+            bootDownload();
+            break;
+
+        case BootStep::WaitReady:
+            countPoll();
+            if (poll() == kReady) {
+                Q_EMIT statusChanged(QStringLiteral("Ready for Programming"));
+                Q_EMIT progressHidden();
+                m_ready = true;
+                Q_EMIT readyForProgramming();
+            } else if (m_timeoutTicks >= kMaxPolls) {
+                // "Time outx" is the message as the users know it, x and all.
+                const QString text = QStringLiteral("Time outx");
+                show(MessageKind::Error, text);
+                endAndClose(RunOutcome::Timeout, text);
+            } else {
+                m_bootTimer.setEnabled(true);
+            }
+            break;
+
+        case BootStep::Idle:
+            break;
+    }
+}
+
+void ProgrammingEngine::bootDownload() {
+    m_port.discardQueues();
+
+    std::unique_ptr<image::BootBuffer> boot;
+    try {
+        boot = std::make_unique<image::BootBuffer>();
+    } catch (const std::bad_alloc&) {
+        const QString text = QStringLiteral("Cannot allocate memory");
+        show(MessageKind::Error, text);
+        endAndClose(RunOutcome::Other, text);
+        return;
+    }
+
+    const QString name = QString::fromLatin1(kBootFileName);
+    QByteArray text;
+    ObjectFileReader::Result read = ObjectFileReader::Result::NotOpened;
+    try {
+        read = ObjectFileReader::read(name, text);
+    } catch (...) {
+        // The report ends the step; the user needs a way out of the stopped session,
+        // whatever the failure (a refused read buffer as much as an input/output error).
+        const std::exception_ptr error = std::current_exception();
+        const QString why = platform::errorText(error);
+        stop(readFailure(error, RunOutcome::BootFile), why);
+        show(MessageKind::Report, why);
+        return;
+    }
+    if (read == ObjectFileReader::Result::NotOpened) {
+        const QString notFound = QStringLiteral("Boot file not found");
+        show(MessageKind::Error, notFound);
+        endAndClose(RunOutcome::BootFile, notFound);
+        return;
+    }
+
+    // The whole file is checked before a single byte of it goes to the radio.
+    QString problem;
+    if (read == ObjectFileReader::Result::TooLarge) {
+        problem = QStringLiteral("Boot file damaged\n") + ObjectFileReader::tooLargeText(name);
+    } else if (const auto fault = image::loadBootCode(view(text), m_recordLine, *boot)) {
+        // "failiure" is the message as the users know it.
+        problem = QString::fromLatin1(fault->checksum ? "Boot file Checksum failiure\n"
+                                                      : "Boot file damaged\n") +
+                  QString::fromStdString(fault->describe(kBootFileName));
+    }
+    if (!problem.isEmpty()) {
+        show(MessageKind::Error, problem);
+        endAndClose(RunOutcome::BootFile, problem);
+        return;
+    }
+
+    Q_EMIT progressChanged(0);
+    Q_EMIT progressShown(kBootProgressMax);
+
+    // The radio needs the whole burst before it answers: the opening byte, then the boot
+    // code, with only the receive queue discarded in between.
+    m_port.discardQueues();
+    m_port.sendByte(kBurstStart);
+    m_port.discardReceived();
+    for (int i = 0; i < image::kBootCodeSize; ++i) {
+        m_port.sendByte((*boot)[i]);
+        if (i % 4 == 0) {
+            Q_EMIT progressChanged(i);
+        }
+    }
+
+    boot.reset();
+    m_bootStep = BootStep::WaitReady;
+    m_bootTimer.setEnabled(true);
+    m_timeoutTicks = 0;
+}
+
+// ---- page write sequence ------------------------------------------------------------------
+
+void ProgrammingEngine::startWriting() {
+    image::clearPageMap(m_pageMap);
+    try {
+        m_image = std::make_unique<image::ImageBuffer>();
+    } catch (const std::bad_alloc&) {
+        const QString text = QStringLiteral("Error in allocating memory");
+        show(MessageKind::Plain, text);
+        stop(RunOutcome::Other, text);
+        return;
+    }
+
+    // The retain option and the file are read at this moment, not when the session started.
+    const QString name = m_settings.programFile();
+    QByteArray text;
+    ObjectFileReader::Result read = ObjectFileReader::Result::NotOpened;
+    try {
+        if (name.isEmpty()) {
+            throw platform::InOutError("No object file has been chosen");
+        }
+        QString why;
+        read = ObjectFileReader::read(name, text, &why);
+        if (read == ObjectFileReader::Result::NotOpened) {
+            throw platform::InOutError(
+                QStringLiteral("Cannot open %1: %2").arg(name, why).toStdString());
+        }
+    } catch (...) {
+        m_image.reset();
+        const std::exception_ptr error = std::current_exception();
+        const QString why = platform::errorText(error);
+        stop(readFailure(error, RunOutcome::ObjectFile), why);
+        show(MessageKind::Report, why);
+        return;
+    }
+
+    QString problem;
+    if (read == ObjectFileReader::Result::TooLarge) {
+        problem = ObjectFileReader::tooLargeText(name);
+    } else if (const auto fault = image::loadImage(view(text), m_recordLine, *m_image, m_pageMap)) {
+        problem = QString::fromStdString(fault->describe(name.toStdString()));
+    }
+    if (!problem.isEmpty()) {
+        // A radio never receives pages from a damaged file.
+        image::clearPageMap(m_pageMap);
+        m_image.reset();
+        const QString shown = problem + QStringLiteral("\nNothing was sent to the radio.");
+        show(MessageKind::Plain, shown);
+        stop(RunOutcome::ObjectFile, shown);
+        return;
+    }
+
+    if (m_settings.retainUserProgramming()) {
+        image::clearRetainedPages(m_pageMap);
+    }
+    m_port.discardQueues();
+    m_currentPage = 0;
+    m_writingStarted = true;
+    m_pageTimer.setEnabled(true);
+    m_timeoutTicks = 0;
+    m_pageStep = PageStep::Select;
+    Q_EMIT progressShown(image::kPageCount - 1);
+}
+
+void ProgrammingEngine::pageTick() {
+    m_pageTimer.setEnabled(false);
+    switch (m_pageStep) {
+        case PageStep::Select:
+            if (m_currentPage >= image::kPageCount) {
+                m_image.reset();
+                Q_EMIT progressChanged(image::kPageCount - 1);
+                const QString done = QStringLiteral("done");
+                Q_EMIT statusChanged(done);
+                endAndClose(RunOutcome::Done, done);
+                return;
+            }
+            Q_EMIT progressChanged(m_currentPage);
+            if (m_pageMap[m_currentPage] == 0) {
+                ++m_currentPage;
+                m_pageTimer.setEnabled(true);
+                return;
+            }
+            m_port.discardReceived();
+            m_port.sendByte(kPageHeader);
+            m_port.sendByte(m_currentPage / 256);
+            m_port.sendByte(m_currentPage % 256);
+            m_timeoutTicks = 0;
+            m_pageStep = PageStep::HeaderAck;
+            m_pageTimer.setInterval(kStepIntervalMs);
+            m_pageTimer.setEnabled(true);
+            break;
+
+        case PageStep::HeaderAck: {
+            countPoll();
+            const std::uint8_t first = poll();
+            if (first == kAcknowledge) {
+                sendPage();
+                m_timeoutTicks = 0;
+                m_pageStep = PageStep::PageAck;
+                m_pageTimer.setEnabled(true);
+            } else {
+                pageNotAcknowledged(first, "Time out error 1!");
+            }
+            break;
+        }
+
+        case PageStep::PageAck: {
+            countPoll();
+            const std::uint8_t first = poll();
+            if (first == kAcknowledge) {
+                ++m_currentPage;
+                m_port.discardQueues();
+                m_timeoutTicks = 0;
+                m_pageStep = PageStep::Select;
+                m_pageTimer.setEnabled(true);
+            } else {
+                pageNotAcknowledged(first, "Time out error 2!");
+            }
+            break;
+        }
+    }
+}
+
+void ProgrammingEngine::sendPage() {
+    const image::ImageBuffer& image = *m_image;
+    const int base = m_currentPage * image::kPageSize;
+    m_pageSum = 0;
+    for (int i = 0; i < image::kPageSize; ++i) {
+        const std::uint8_t b = image[base + i];
+        m_port.sendByte(b);
+        m_pageSum = static_cast<std::uint8_t>(m_pageSum + b);
+    }
+    m_port.discardReceived();
+    // Data bytes and checksum byte add up to 0 modulo 256.
+    m_port.sendByte((256 - m_pageSum) % 256);
+}
+
+void ProgrammingEngine::pageNotAcknowledged(std::uint8_t first, const char* timeoutText) {
+    if (first == kBadChecksum) {
+        show(MessageKind::Plain, QStringLiteral("BB error!"));
+    }
+    if (first == kBadPage) {
+        show(MessageKind::Plain, QStringLiteral("CC error!"));
+    }
+    if (m_timeoutTicks >= kMaxPolls) {
+        const QString text = QString::fromLatin1(timeoutText);
+        show(MessageKind::Plain, text);
+        setEnd(RunOutcome::Timeout, text);
+        m_image.reset();
+        Q_EMIT stopped(*m_end);
+    } else {
+        m_pageTimer.setEnabled(true);
+    }
+}
+
+}  // namespace loader

@@ -1,0 +1,193 @@
+#include "BatchRun.h"
+
+#include <unistd.h>
+#include <QDir>
+#include <QFileInfo>
+
+#include "programmer/CommandLine.h"
+#include "programmer/SettingsFile.h"
+#include "programmer/StreamDialogs.h"
+
+namespace programmer {
+
+using loader::ProgrammingEngine;
+using loader::RunOutcome;
+
+namespace {
+
+QString clock(qint64 ms) {
+    const qint64 s = (ms + 500) / 1000;
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+int exitStatus(RunOutcome outcome) {
+    switch (outcome) {
+        case RunOutcome::Done:
+            return BatchExit::kDone;
+        case RunOutcome::Port:
+            return BatchExit::kPort;
+        case RunOutcome::NoResponse:
+            return BatchExit::kRadio;
+        case RunOutcome::BootFile:
+            return BatchExit::kBootFile;
+        case RunOutcome::ObjectFile:
+            return BatchExit::kObjectFile;
+        case RunOutcome::Timeout:
+            return BatchExit::kTimeout;
+        case RunOutcome::Cancelled:
+        case RunOutcome::Other:
+            break;
+    }
+    return BatchExit::kOther;
+}
+
+BatchRun::BatchRun(platform::Scheduler& scheduler, serial::CommDriver& driver,
+                   StreamDialogs& dialogs, std::FILE* out, QObject* parent)
+    : QObject(parent),
+      m_scheduler(scheduler),
+      m_dialogs(dialogs),
+      m_out(out),
+      m_tty(::isatty(fileno(out)) != 0),
+      m_port(driver),
+      m_engine(scheduler, m_port, m_settings) {
+    connect(&m_engine, &ProgrammingEngine::statusChanged, this, &BatchRun::showStatus);
+    connect(&m_engine, &ProgrammingEngine::message, this,
+            [this](ProgrammingEngine::MessageKind kind, const QString& text) {
+                ProgrammingEngine::showOn(m_dialogs, kind, text);
+            });
+    connect(&m_engine, &ProgrammingEngine::progressChanged, this, &BatchRun::showProgress);
+    // "Ready for Programming" is confirmed, and a stop answered with Cancel, once the step
+    // that brought it has returned, as a technician at the window would.
+    connect(&m_engine, &ProgrammingEngine::readyForProgramming, this, [this] {
+        m_writing.start();
+        line(QStringLiteral("programming, confirmed"));
+        m_pending = m_scheduler.schedule(0, [this] {
+            m_pending = 0;
+            m_engine.confirm();
+        });
+    });
+    connect(&m_engine, &ProgrammingEngine::stopped, this, [this] {
+        m_pending = m_scheduler.schedule(0, [this] {
+            m_pending = 0;
+            m_engine.close();
+        });
+    });
+    connect(&m_engine, &ProgrammingEngine::closeRequested, this, [this] { m_engine.close(); });
+    connect(&m_engine, &ProgrammingEngine::finished, this, &BatchRun::finish);
+}
+
+BatchRun::~BatchRun() {
+    if (m_pending) {
+        m_scheduler.cancel(m_pending);
+    }
+    if (m_trace) {
+        m_trace->setStepProvider({});
+    }
+}
+
+bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial::LineTrace* trace) {
+    const QFileInfo file(cmd.programFile);
+    if (!file.isFile()) {
+        m_dialogs.errorBox(QStringLiteral("The object file %1 does not exist")
+                               .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+        end(BatchExit::kObjectFile);
+        return false;
+    }
+
+    // The port and the retain option as the windows would start with them; the command line
+    // replaces them.
+    const StoredSettings stored = SettingsFile(iniFileName).load(false);
+    m_settings.port = cmd.port.value_or(stored.portName);
+    m_settings.retain = cmd.retain.value_or(stored.retain);
+
+    const QString chosen = file.absoluteFilePath();
+    std::fprintf(m_out, "programming %s through %s%s\n",
+                 QDir::toNativeSeparators(chosen).toLocal8Bit().constData(),
+                 m_settings.port.toLocal8Bit().constData(),
+                 m_settings.retain ? ", user programming retained" : "");
+    std::fflush(m_out);
+
+    // The run opens the file and "boot.obj" by their bare names, from the file's folder.
+    const QString folder = file.absolutePath();
+    if (!QDir::setCurrent(folder)) {
+        m_dialogs.errorBox(QStringLiteral("The folder %1 cannot be opened, so %2 was not chosen.")
+                               .arg(QDir::toNativeSeparators(folder), file.fileName()));
+        end(BatchExit::kObjectFile);
+        return false;
+    }
+    m_settings.file = file.fileName();
+
+    m_trace = trace;
+    if (m_trace) {
+        m_trace->setStepProvider([this] { return m_engine.stepDescription(); });
+    }
+    m_engine.start();
+    return true;
+}
+
+void BatchRun::line(const QString& text) {
+    endProgressLine();
+    std::fprintf(m_out, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(m_out);
+}
+
+void BatchRun::endProgressLine() {
+    if (m_progressShown && m_tty) {
+        std::fputc('\n', m_out);
+    }
+    m_progressShown = false;
+}
+
+void BatchRun::showStatus(const QString& text) {
+    if (text == m_status) {
+        return;
+    }
+    m_status = text;
+    if (!text.isEmpty()) {
+        line(text);
+    }
+}
+
+void BatchRun::showProgress(int page) {
+    // The boot code's progress needs no line of its own: the status line says enough.
+    if (!m_engine.isWriting() || page == m_lastPage) {
+        return;
+    }
+    m_lastPage = page;
+    const int max = image::kPageCount - 1;
+    const int percent = page * 100 / max;
+    const qint64 elapsed = m_writing.elapsed();
+    const qint64 remaining = page > 0 ? elapsed * (max - page) / page : 0;
+    const QString text = QStringLiteral("page %1/%2  %3%  elapsed %4  remaining %5")
+                             .arg(page, 3)
+                             .arg(max)
+                             .arg(percent, 3)
+                             .arg(clock(elapsed), clock(remaining));
+    if (m_tty) {
+        std::fprintf(m_out, "\r%s", text.toLocal8Bit().constData());
+        std::fflush(m_out);
+        m_progressShown = true;
+    } else if (percent / 10 != m_lastTenth) {
+        m_lastTenth = percent / 10;
+        std::fprintf(m_out, "%s\n", text.toLocal8Bit().constData());
+        std::fflush(m_out);
+    }
+}
+
+void BatchRun::finish(const loader::RunEnd& runEnd) {
+    endProgressLine();
+    if (m_trace) {
+        m_trace->setStepProvider({});
+    }
+    end(programmer::exitStatus(runEnd.outcome));
+}
+
+void BatchRun::end(int status) {
+    m_exitStatus = status;
+    m_finished = true;
+    Q_EMIT finished(status);
+}
+
+}  // namespace programmer

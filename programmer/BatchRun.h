@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <cstdio>
+
+#include "loader/ProgrammingEngine.h"
+#include "loader/RunSettings.h"
+#include "platform/Scheduler.h"
+#include "serial/CommDriver.h"
+#include "serial/LineTrace.h"
+#include "serial/SerialPort.h"
+
+namespace programmer {
+
+class StreamDialogs;
+struct CommandLine;
+
+// Exit statuses of a run from the terminal: a service shop's script tells from them what
+// went wrong.
+struct BatchExit {
+    static constexpr int kDone = 0;        // every page written and acknowledged
+    static constexpr int kOther = 1;       // anything else: no memory, an unforeseen error
+    static constexpr int kPort = 2;        // the port cannot be opened
+    static constexpr int kRadio = 3;       // the radio does not respond or fails the handshake
+    static constexpr int kBootFile = 4;    // "boot.obj" is missing or broken
+    static constexpr int kObjectFile = 5;  // the object file is missing, unreadable or broken
+    static constexpr int kTimeout = 6;     // the radio stopped answering during the run
+    static constexpr int kTraceFile = serial::kTraceFileExitStatus;  // 7: no trace file
+    static constexpr int kUsage = 64;                                // the command line is wrong
+};
+
+// The exit status of a run that ended so: it depends on the outcome alone, never on the
+// wording of a message.
+int exitStatus(loader::RunOutcome outcome);
+
+// Programs one radio from the terminal: the second view of the programming engine, beside
+// the programming window. It prints the engine's status lines and a progress line to out,
+// every message to the dialogs' stream, confirms "Ready for Programming" by itself and,
+// where a run stops and waits for the user, closes it as Cancel would. The settings file is
+// read for the port and the retain option (the command line overrides them), never written.
+class BatchRun : public QObject {
+    Q_OBJECT
+public:
+    BatchRun(platform::Scheduler& scheduler, serial::CommDriver& driver, StreamDialogs& dialogs,
+             std::FILE* out, QObject* parent = nullptr);
+    ~BatchRun() override;
+
+    // Checks the object file, reads the settings, moves to the file's folder and starts the
+    // session. False when the run ended before anything reached the port; exitStatus() then
+    // says why. trace, when given, is told the step of every byte that passes.
+    bool start(const CommandLine& cmd, const QString& iniFileName,
+               serial::LineTrace* trace = nullptr);
+
+    bool isFinished() const { return m_finished; }
+    int exitStatus() const { return m_exitStatus; }
+    const loader::ProgrammingEngine& engine() const { return m_engine; }
+
+Q_SIGNALS:
+    // The session is closed (radio off, port closed); the run's exit status.
+    void finished(int exitStatus);
+
+private:
+    void line(const QString& text);
+    void endProgressLine();
+    void showStatus(const QString& text);
+    void showProgress(int page);
+    void finish(const loader::RunEnd& end);
+    void end(int status);
+
+    platform::Scheduler& m_scheduler;
+    StreamDialogs& m_dialogs;
+    std::FILE* m_out;
+    bool m_tty;
+    serial::SerialPort m_port;
+    loader::FixedRunSettings m_settings;
+    loader::ProgrammingEngine m_engine;
+    serial::LineTrace* m_trace = nullptr;
+
+    QString m_status;
+    QElapsedTimer m_writing;
+    int m_lastPage = -1;
+    int m_lastTenth = -1;
+    bool m_progressShown = false;
+    bool m_finished = false;
+    int m_exitStatus = BatchExit::kOther;
+    platform::Scheduler::Handle m_pending = 0;
+};
+
+}  // namespace programmer

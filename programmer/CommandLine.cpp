@@ -1,0 +1,71 @@
+#include "CommandLine.h"
+
+namespace programmer {
+
+const char kRadloadUsage[] =
+    "Usage: radload [--trace FILE]\n"
+    "       radload --program FILE [--port COM1..COM4] [--retain | --no-retain] [--trace FILE]\n"
+    "\n"
+    "Programs a firmware image into a VORLIX radio on the service cable. Without --program\n"
+    "it is the windowed program. With --program it programs one radio from the terminal,\n"
+    "through the same steps, and ends: \"boot.obj\" is read from FILE's folder.\n"
+    "\n"
+    "  --program FILE  the object file (Intel HEX) to program\n"
+    "  --port COMn     the port (default: the settings file's, else COM1); the device behind\n"
+    "                  COMn is named by VORLIX_COMn (for example /dev/ttyUSB0), else\n"
+    "                  /dev/ttyS0 to /dev/ttyS3\n"
+    "  --retain        leave the user's programming (0x1100 to 0x2CFF) in the radio\n"
+    "  --no-retain     write those pages too (default: the settings file's choice, else on)\n"
+    "  --trace FILE    write every byte sent and received, with its time, its direction and\n"
+    "                  its step, to FILE\n"
+    "  --help          show this text and leave\n"
+    "  --version       show the version and leave\n"
+    "\n"
+    "Exit status of --program: 0 done; 2 the port cannot be opened; 3 the radio does not\n"
+    "respond or fails the handshake; 4 boot.obj missing or broken; 5 the object file missing\n"
+    "or broken; 6 the radio stopped answering (time-out); 7 the trace file cannot be written;\n"
+    "64 a wrong command line; 1 anything else. The settings file is never written.\n";
+
+CommandLine parseCommandLine(const QStringList& args) {
+    CommandLine cmd;
+    auto value = [&](int& i, const QString& option) -> QString {
+        if (i + 1 >= args.size()) {
+            cmd.error = QStringLiteral("%1 needs a value").arg(option);
+            return {};
+        }
+        return args[++i];
+    };
+    for (int i = 0; i < args.size() && cmd.error.isEmpty(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            cmd.help = true;
+        } else if (a == QLatin1String("--version")) {
+            cmd.version = true;
+        } else if (a == QLatin1String("--program")) {
+            cmd.programFile = value(i, a);
+        } else if (a == QLatin1String("--port")) {
+            const QString port = value(i, a);
+            static const QStringList kPorts = {QStringLiteral("COM1"), QStringLiteral("COM2"),
+                                               QStringLiteral("COM3"), QStringLiteral("COM4")};
+            if (cmd.error.isEmpty() && !kPorts.contains(port)) {
+                cmd.error =
+                    QStringLiteral("--port takes COM1, COM2, COM3 or COM4, not \"%1\"").arg(port);
+            }
+            cmd.port = port;
+        } else if (a == QLatin1String("--retain")) {
+            cmd.retain = true;
+        } else if (a == QLatin1String("--no-retain")) {
+            cmd.retain = false;
+        } else if (a == QLatin1String("--trace")) {
+            cmd.tracePath = value(i, a);
+        } else {
+            cmd.error = QStringLiteral("unknown argument \"%1\"").arg(a);
+        }
+    }
+    if (cmd.error.isEmpty() && !cmd.batch() && (cmd.port || cmd.retain)) {
+        cmd.error = QStringLiteral("--port, --retain and --no-retain go with --program");
+    }
+    return cmd;
+}
+
+}  // namespace programmer

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Where RADLOAD's files are, and the names it knows them by.
+namespace programmer {
+
+inline const QString kAppTitle = QStringLiteral("RadLoad");
+inline const QString kHelpFileName = QStringLiteral("radload.hlp");
+inline const QString kIniFileName = QStringLiteral("RADLOAD.INI");
+
+// The settings file: RADLOAD.INI in the user's configuration folder ($XDG_CONFIG_HOME, else
+// ~/.config), one per user whatever folder the program starts from.
+QString settingsFilePath();
+// Where the help file is looked for: next to the program, then in the installed data folder.
+QStringList helpSearchDirs();
+// The help file as the help engine will find it; empty when it is nowhere.
+QString findHelpFile();
+
+}  // namespace programmer

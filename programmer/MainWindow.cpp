@@ -1,0 +1,318 @@
+#include "MainWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+
+#include "platform/HandlerGuard.h"
+#include "platform/HelpViewer.h"
+#include "programmer/AboutBox.h"
+#include "programmer/Fonts.h"
+#include "programmer/PortDialog.h"
+#include "programmer/Resources.h"
+#include "programmer/SettingsFile.h"
+
+namespace programmer {
+
+namespace {
+
+const char* const kHelpContextProperty = "helpContext";
+
+bool isSeparator(QChar c) {
+    return c == QLatin1Char('\\') || c == QLatin1Char('/');
+}
+
+}  // namespace
+
+QString dialogFolder(const QString& defaultDir) {
+    QString dir = defaultDir;
+    const bool driveRoot = dir.size() == 3 && dir[1] == QLatin1Char(':') && isSeparator(dir[2]);
+    if (dir.size() > 1 && isSeparator(dir.back()) && !driveRoot) {
+        dir.chop(1);
+    }
+    return dir;
+}
+
+MainWindow::MainWindow(const platform::Platform& p, QString iniFileName, FileChooser chooser,
+                       platform::HelpViewer* help, QWidget* parent)
+    : QMainWindow(parent),
+      m_dialogs(p.dialogs),
+      m_iniFileName(std::move(iniFileName)),
+      m_chooser(std::move(chooser)),
+      m_help(help) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("VORLIX Software Programmer"));
+    setWindowIcon(QIcon(iconPicture()));
+    setFont(systemFont(13, false));
+    buildMenu();
+    buildControls();
+    // The outer size is 345 x 340 with a 4-pixel frame and a 20-pixel caption around it.
+    resize(337, 312);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(345 / 2, 340 / 2));
+    }
+
+    // An error while the settings are loaded ends the loading alone: it is reported and the
+    // window goes on in the state in which it was laid out.
+    platform::guarded(&m_dialogs, [this] { readSettings(); });
+}
+
+void MainWindow::onTriggered(QAction* item, void (MainWindow::*handler)()) {
+    connect(item, &QAction::triggered, this, [this, handler] {
+        platform::guarded(&m_dialogs, [this, handler] { (this->*handler)(); });
+    });
+}
+
+void MainWindow::buildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("menuBar"));
+    auto item = [](QMenu* menu, const char* name, const QString& caption) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    auto separator = [](QMenu* menu, const char* name) {
+        QAction* a = menu->addSeparator();
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    auto menu = [bar](const char* name, const QString& caption) {
+        QMenu* m = bar->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    // A check item's mark is the option itself, and a click inverts it exactly once: the
+    // menu's own toggle is all it takes.
+    auto checkItem = [](QAction* a) {
+        a->setCheckable(true);
+        a->setChecked(false);
+    };
+
+    m_fileMenu = menu("fileMenu", QStringLiteral("&File"));
+    m_openAction = item(m_fileMenu, "openAction", QStringLiteral("&Open"));
+    m_openAction->setProperty(kHelpContextProperty, 1);
+    m_fileSeparator = separator(m_fileMenu, "fileSeparator");
+    m_exitAction = item(m_fileMenu, "exitAction", QStringLiteral("E&xit"));
+    onTriggered(m_openAction, &MainWindow::openFile);
+    onTriggered(m_exitAction, &MainWindow::exit);
+
+    m_radioMenu = menu("radioMenu", QStringLiteral("&Radio"));
+    m_programAction = item(m_radioMenu, "programAction", QStringLiteral("&Program"));
+    m_programAction->setEnabled(false);
+    m_retainAction =
+        item(m_radioMenu, "retainAction", QStringLiteral("&Retain User Programming Info"));
+    onTriggered(m_programAction, &MainWindow::programRadio);
+    checkItem(m_retainAction);
+
+    m_optionsMenu = menu("optionsMenu", QStringLiteral("&Options"));
+    m_portAction = item(m_optionsMenu, "portAction", QStringLiteral("&Port"));
+    m_saveSettingsAction =
+        item(m_optionsMenu, "saveSettingsAction", QStringLiteral("Save Settings on &Exit"));
+    onTriggered(m_portAction, &MainWindow::choosePort);
+    checkItem(m_saveSettingsAction);
+
+    m_helpMenu = menu("helpMenu", QStringLiteral("&Help"));
+    m_contentsAction = item(m_helpMenu, "contentsAction", QStringLiteral("&Contents"));
+    m_helpSeparator = separator(m_helpMenu, "helpSeparator");
+    m_aboutAction = item(m_helpMenu, "aboutAction", QStringLiteral("&About"));
+    onTriggered(m_contentsAction, &MainWindow::showHelpContents);
+    onTriggered(m_aboutAction, &MainWindow::showAbout);
+
+    for (QMenu* m : {m_fileMenu, m_radioMenu, m_optionsMenu, m_helpMenu}) {
+        m->installEventFilter(this);
+    }
+}
+
+void MainWindow::buildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("clientArea"));
+    // The client area has the radio picture's background colour, so the picture has no
+    // visible edge.
+    QPalette pal = client->palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    client->setPalette(pal);
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+
+    // The radio is drawn first, so the labels and the banner lie on top of it.
+    m_radioPicture = new QLabel(client);
+    m_radioPicture->setObjectName(QStringLiteral("radioPicture"));
+    m_radioPicture->setPixmap(radioPicture());
+    m_radioPicture->setGeometry(39, -1, 292, 295);
+
+    m_logo = new QLabel(client);
+    m_logo->setObjectName(QStringLiteral("logo"));
+    m_logo->setPixmap(logoPicture());
+    m_logo->setGeometry(18, 64, 177, 30);
+
+    m_fileCaption = new QLabel(QStringLiteral("File:"), client);
+    m_fileCaption->setObjectName(QStringLiteral("fileCaption"));
+    m_fileCaption->move(16, 32);
+    m_fileCaption->adjustSize();
+
+    m_fileLabel = new QLabel(QStringLiteral("None"), client);
+    m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
+    m_fileLabel->move(48, 32);
+    m_fileLabel->adjustSize();
+}
+
+void MainWindow::attachWindows(AboutBox* aboutBox, PortDialog* portDialog,
+                               QDialog* programmingWindow) {
+    m_aboutBox = aboutBox;
+    m_portDialog = portDialog;
+    m_programmingWindow = programmingWindow;
+}
+
+bool MainWindow::retainUserProgramming() const {
+    return m_retainAction->isChecked();
+}
+
+int MainWindow::helpContext(const QAction* item) {
+    return item ? item->property(kHelpContextProperty).toInt() : 0;
+}
+
+QString MainWindow::openStartFolder() const {
+    auto usable = [](const QString& dir) { return !dir.isEmpty() && QDir(dir).exists(); };
+    if (!m_openDialog.fileName.isEmpty()) {
+        const QString last = QFileInfo(m_openDialog.fileName).absolutePath();
+        if (usable(last)) {
+            return last;
+        }
+    }
+    if (m_openDialog.initialDir.isEmpty()) {
+        return QDir::currentPath();
+    }
+    // A stored folder of another machine ("c:\") or one that has gone.
+    return usable(m_openDialog.initialDir) ? m_openDialog.initialDir : QDir::homePath();
+}
+
+void MainWindow::openFile() {
+    m_openDialog.filter = QStringLiteral("Object files (*.OBJ)|*.OBJ");
+    m_openDialog.filterIndex = 1;
+    if (!m_chooser) {
+        return;
+    }
+    OpenDialogRequest request;
+    request.filter = m_openDialog.filter;
+    request.filterIndex = m_openDialog.filterIndex;
+    request.defaultExt = m_openDialog.defaultExt;
+    request.folder = openStartFolder();
+    request.fileName = m_openDialog.fileName;
+    const std::optional<QString> chosen = m_chooser(this, request);
+    if (!chosen || chosen->isEmpty()) {
+        return;
+    }
+    const QFileInfo file(*chosen);
+    const QString folder = file.absolutePath();
+    // The run opens the file and "boot.obj" by their bare names, so both must be read from
+    // the chosen folder. A folder that cannot be entered leaves the choice undone rather
+    // than let a file of the same name elsewhere be programmed.
+    if (!QDir::setCurrent(folder)) {
+        m_dialogs.errorBox(QStringLiteral("The folder %1 cannot be opened, so %2 was not chosen.")
+                               .arg(QDir::toNativeSeparators(folder), file.fileName()));
+        return;
+    }
+    m_fileLabel->setText(QDir::toNativeSeparators(file.absoluteFilePath()));
+    m_fileLabel->adjustSize();
+    // A long path runs past the window's edge and hides the file name: the whole path is
+    // there when the user points at it.
+    m_fileLabel->setToolTip(m_fileLabel->text());
+    m_defaultDir = QDir::toNativeSeparators(folder);
+    m_programFile = file.fileName();
+    m_openDialog.fileName = file.absoluteFilePath();
+    m_programAction->setEnabled(true);
+}
+
+void MainWindow::exit() {
+    close();
+}
+
+void MainWindow::programRadio() {
+    if (m_programmingWindow) {
+        m_programmingWindow->exec();
+    }
+}
+
+void MainWindow::choosePort() {
+    if (!m_portDialog) {
+        return;
+    }
+    m_portDialog->setSelectedPort(m_portName);
+    m_portDialog->exec();
+    m_portName = m_portDialog->selectedPort();
+}
+
+void MainWindow::showHelpContents() {
+    if (m_help) {
+        m_help->showContents();
+    }
+}
+
+void MainWindow::showAbout() {
+    if (m_aboutBox) {
+        m_aboutBox->exec();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (platform::guarded(&m_dialogs,
+                          [this] { writeSettings(m_saveSettingsAction->isChecked()); })) {
+        event->accept();
+        return;
+    }
+    // A settings file that can never be written would keep the user from ever leaving:
+    // after the first failed close the window stays with all its values, after a further
+    // one the user may leave without the settings.
+    ++m_failedCloses;
+    if (m_failedCloses >= 2 &&
+        m_dialogs.confirm(QStringLiteral("RadLoad could not save its settings to %1.\n\n"
+                                         "Close RadLoad without saving the settings?")
+                              .arg(QDir::toNativeSeparators(m_iniFileName)))) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            const int context = helpContext(menu->activeAction());
+            if (context > 0) {
+                // The menu closes before the help comes up, as after any chosen item.
+                menu->close();
+                menuBar()->setActiveAction(nullptr);
+                if (m_help) {
+                    m_help->showContext(context);
+                }
+            }
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::readSettings() {
+    const StoredSettings stored = SettingsFile(m_iniFileName).load(true);
+    m_openDialog.initialDir = dialogFolder(stored.defaultDir);
+    m_defaultDir = stored.defaultDir;
+    m_saveSettingsAction->setChecked(stored.saveOnExit);
+    m_retainAction->setChecked(stored.retain);
+    m_portName = stored.portName;
+}
+
+void MainWindow::writeSettings(bool save) {
+    SettingsFile(m_iniFileName)
+        .store({m_defaultDir, save, m_retainAction->isChecked(), m_portName});
+}
+
+}  // namespace programmer

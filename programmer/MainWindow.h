@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include "loader/RunSettings.h"
+#include "platform/Platform.h"
+#include "programmer/OpenDialog.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace platform {
+class HelpViewer;
+}
+
+namespace programmer {
+
+class AboutBox;
+class PortDialog;
+
+// RADLOAD's main window. Its menu chooses the object file, the two options and the port,
+// starts a programming run, opens the help and the About box, and leaves the program. It
+// owns what a run reads when it starts: the port, the object file and the retain option
+// (the check mark of "Retain User Programming Info"). Creating it loads the settings file;
+// closing it stores them.
+//
+// Its menus and items carry object names for whoever drives the window from outside
+// (fileMenu, openAction, exitAction, radioMenu, programAction, retainAction, optionsMenu,
+// portAction, saveSettingsAction, helpMenu, contentsAction, aboutAction), as do its pictures
+// and labels (radioPicture, logo, fileCaption, fileLabel).
+class MainWindow : public QMainWindow, public loader::RunSettings {
+    Q_OBJECT
+public:
+    // The file-open dialog's state, which lives as long as the window does.
+    struct OpenDialogState {
+        QString filter;
+        int filterIndex = 0;
+        QString defaultExt = QStringLiteral("obj");
+        QString initialDir;  // set once at start-up from the settings
+        QString fileName;    // the path chosen last
+    };
+
+    // iniFileName: the settings file, read now and written at close. chooser: the file-open
+    // dialog. help: the help engine, or none.
+    MainWindow(const platform::Platform& p, QString iniFileName, FileChooser chooser,
+               platform::HelpViewer* help, QWidget* parent = nullptr);
+
+    // The windows the commands show, created after this one. A window not handed in leaves
+    // its command doing nothing.
+    void attachWindows(AboutBox* aboutBox, PortDialog* portDialog, QDialog* programmingWindow);
+
+    // loader::RunSettings
+    QString portName() const override { return m_portName; }
+    QString programFile() const override { return m_programFile; }
+    bool retainUserProgramming() const override;
+
+    const QString& defaultDir() const { return m_defaultDir; }
+    const QString& iniFileName() const { return m_iniFileName; }
+    const OpenDialogState& openDialogState() const { return m_openDialog; }
+    // Where the next Open starts: the folder of the file chosen last, else the initial folder,
+    // else the current directory. A folder that does not exist gives the home folder.
+    QString openStartFolder() const;
+
+    // The help context number a menu item carries (0 for none).
+    static int helpContext(const QAction* item);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenu();
+    void buildControls();
+    // Connects a menu item to its handler, under the handler guard.
+    void onTriggered(QAction* item, void (MainWindow::*handler)());
+
+    // The menu's commands.
+    void openFile();
+    void exit();
+    void programRadio();
+    void choosePort();
+    void showHelpContents();
+    void showAbout();
+
+    // The settings file: read once while the window is created, written at each close.
+    void readSettings();
+    void writeSettings(bool save);
+
+    platform::Dialogs& m_dialogs;
+    QString m_iniFileName;
+    FileChooser m_chooser;
+    platform::HelpViewer* m_help;
+    AboutBox* m_aboutBox = nullptr;
+    PortDialog* m_portDialog = nullptr;
+    QDialog* m_programmingWindow = nullptr;
+
+    QString m_portName;
+    QString m_programFile;
+    QString m_defaultDir;
+    OpenDialogState m_openDialog;
+    int m_failedCloses = 0;
+
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_openAction = nullptr;
+    QAction* m_fileSeparator = nullptr;
+    QAction* m_exitAction = nullptr;
+    QMenu* m_radioMenu = nullptr;
+    QAction* m_programAction = nullptr;
+    QAction* m_retainAction = nullptr;
+    QMenu* m_optionsMenu = nullptr;
+    QAction* m_portAction = nullptr;
+    QAction* m_saveSettingsAction = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QAction* m_contentsAction = nullptr;
+    QAction* m_helpSeparator = nullptr;
+    QAction* m_aboutAction = nullptr;
+    QLabel* m_radioPicture = nullptr;
+    QLabel* m_logo = nullptr;
+    QLabel* m_fileCaption = nullptr;
+    QLabel* m_fileLabel = nullptr;
+};
+
+// The open dialog's initial folder for a stored DefaultDir: a trailing separator is dropped
+// unless the value is a root folder ("c:\", "/").
+QString dialogFolder(const QString& defaultDir);
+
+}  // namespace programmer

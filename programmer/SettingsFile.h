@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace programmer {
+
+// The four values RADLOAD keeps between runs.
+struct StoredSettings {
+    QString defaultDir;      // the folder remembered for the next start
+    bool saveOnExit = true;  // "Save Settings on Exit"
+    bool retain = true;      // "Retain User Programming Info"
+    QString portName;        // the port the next run opens
+};
+
+// RADLOAD.INI: section File with DefaultDir, section Options with Retain, Settings and Port.
+// Every read and write goes to the file at once; a write the system refuses throws
+// platform::IniWriteError ("Unable to write to <file>").
+class SettingsFile {
+public:
+    explicit SettingsFile(QString path) : m_path(std::move(path)) {}
+
+    const QString& path() const { return m_path; }
+
+    // The values as a start reads them. A file without DefaultDir (or with exactly "ERROR"
+    // there) is a first start: its Retain, Settings, Port and DefaultDir get the first-start
+    // values, written to the file first when writeFirstStart is set (a failed write then
+    // throws before anything is read) and only assumed otherwise.
+    StoredSettings load(bool writeFirstStart) const;
+    // What the close stores: with saveOnExit all four values, else only Settings=0.
+    void store(const StoredSettings& values) const;
+
+private:
+    QString m_path;
+};
+
+}  // namespace programmer

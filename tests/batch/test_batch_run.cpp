@@ -1,0 +1,154 @@
+// Batch mode as a view of the programming engine, in the test's own process on virtual time:
+// no window is made, and the exit status comes from how the run ended, not from what it said.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+#include <string>
+
+#include "loader/RunEnd.h"
+#include "platform/VirtualScheduler.h"
+#include "programmer/BatchRun.h"
+#include "programmer/CommandLine.h"
+#include "programmer/StreamDialogs.h"
+#include "radiosim/RadioModel.h"
+#include "radiosim/SimulatedDriver.h"
+#include "tests/image/HexRecords.h"
+
+using loader::RunOutcome;
+using programmer::BatchExit;
+
+Q_DECLARE_METATYPE(loader::RunOutcome)
+
+namespace {
+
+// A stream the test reads back.
+struct Capture {
+    std::FILE* file = std::tmpfile();
+    ~Capture() { std::fclose(file); }
+    QString text() const {
+        std::fflush(file);
+        std::rewind(file);
+        QByteArray all;
+        char buf[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) {
+            all.append(buf, static_cast<qsizetype>(n));
+        }
+        return QString::fromLocal8Bit(all);
+    }
+};
+
+struct BatchRig {
+    Capture out;
+    Capture err;
+    programmer::StreamDialogs dialogs{QStringLiteral("RadLoad"), err.file};
+    platform::VirtualScheduler scheduler{&dialogs};
+    radiosim::RadioModel radio;
+    radiosim::SimulatedDriver driver{scheduler, radio};
+    programmer::BatchRun run{scheduler, driver, dialogs, out.file};
+    QTemporaryDir dir;
+    QString oldCwd = QDir::currentPath();
+
+    BatchRig() {
+        std::string boot;
+        for (int a = 0; a < 770; a += 10) {
+            boot += hexrec::data(static_cast<std::uint16_t>(a), hexrec::bytes(10, a & 0xFF)) + "\n";
+        }
+        write("boot.obj", boot + hexrec::endOfFile() + "\n");
+        write("ONE.OBJ",
+              hexrec::data(0x0100, hexrec::bytes(16, 0x40)) + "\n" + hexrec::endOfFile() + "\n");
+    }
+    ~BatchRig() { QDir::setCurrent(oldCwd); }
+
+    void write(const QString& name, const std::string& text) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    int programs(const QString& name) {
+        programmer::CommandLine cmd;
+        cmd.programFile = dir.filePath(name);
+        cmd.retain = false;
+        if (!run.start(cmd, dir.filePath(QStringLiteral("config/RADLOAD.INI")))) {
+            return run.exitStatus();
+        }
+        scheduler.advanceUntil([this] { return run.isFinished(); }, 60'000);
+        return run.isFinished() ? run.exitStatus() : -1;
+    }
+};
+
+}  // namespace
+
+class TestBatchRun : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The status of each way a run ends. The message beside it plays no part: the same
+    // outcome gives the same status whatever was said, or if nothing was.
+    void exitStatusComesFromTheOutcome_data() {
+        QTest::addColumn<RunOutcome>("outcome");
+        QTest::addColumn<int>("status");
+        QTest::newRow("done") << RunOutcome::Done << 0;
+        QTest::newRow("port") << RunOutcome::Port << 2;
+        QTest::newRow("no response") << RunOutcome::NoResponse << 3;
+        QTest::newRow("boot file") << RunOutcome::BootFile << 4;
+        QTest::newRow("object file") << RunOutcome::ObjectFile << 5;
+        QTest::newRow("time-out") << RunOutcome::Timeout << 6;
+        QTest::newRow("cancelled") << RunOutcome::Cancelled << 1;
+        QTest::newRow("other") << RunOutcome::Other << 1;
+    }
+    void exitStatusComesFromTheOutcome() {
+        QFETCH(RunOutcome, outcome);
+        QFETCH(int, status);
+        for (const QString& said :
+             {QStringLiteral("Time outx"), QStringLiteral("VORLIX "), QStringLiteral("Boot file"),
+              QStringLiteral("allocat"), QString()}) {
+            const loader::RunEnd end{outcome, said, -1};
+            QCOMPARE(programmer::exitStatus(end.outcome), status);
+        }
+    }
+
+    // A whole run with no window: the radio gets the page, the run its status and lines.
+    void programsWithoutAWindow() {
+        BatchRig r;
+        QCOMPARE(r.programs(QStringLiteral("ONE.OBJ")), BatchExit::kDone);
+        QCOMPARE(r.radio.pagesWritten(), std::vector<int>({2}));
+        const QString out = r.out.text();
+        QVERIFY2(out.contains("through COM1\nLoading boot code\nReady for Programming\n"
+                              "programming, confirmed\n"),
+                 qPrintable(out));
+        QVERIFY2(out.contains(QRegularExpression("page 511/511 +100%")), qPrintable(out));
+        QVERIFY2(out.endsWith("done\n"), qPrintable(out));
+        QVERIFY(r.err.text().isEmpty());
+        QVERIFY(r.radio.dtrSet());
+        QVERIFY(!r.driver.isOpen());
+        // The settings file is read, never written.
+        QVERIFY(!QFile::exists(r.dir.filePath("config/RADLOAD.INI")));
+    }
+
+    // The status the engine's end gives, for a run that stops and one that closes by itself.
+    void stopsGiveTheEnginesOutcome_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no header acknowledge") << "no-header-ack" << 6 << "Time out error 1!";
+        QTest::newRow("wrong handshake") << "wrong-handshake" << 3 << "VORLIX does not respond";
+        QTest::newRow("wrong wake reply") << "wrong-wake-reply" << 3 << "";
+    }
+    void stopsGiveTheEnginesOutcome() {
+        QFETCH(QString, fault);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        BatchRig r;
+        r.radio.setFault(*radiosim::faultFromName(fault.toStdString()), 2);
+        QCOMPARE(r.programs(QStringLiteral("ONE.OBJ")), status);
+        QCOMPARE(programmer::exitStatus(r.run.engine().end()->outcome), status);
+        QVERIFY2(r.err.text().contains(message), qPrintable(r.err.text()));
+        QVERIFY(r.radio.dtrSet());
+        QVERIFY(!r.driver.isOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBatchRun)
+#include "test_batch_run.moc"

@@ -1,0 +1,312 @@
+// The programming engine alone, with no window at all: on virtual time, through the port
+// object, against the simulated radio, with its files in a folder of its own that is the
+// current directory. A small view in the test does what both real views do: it confirms
+// "Ready for Programming" and closes a stopped run, each once the step has returned.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <string>
+#include <vector>
+
+#include "loader/ProgrammingEngine.h"
+#include "loader/RunSettings.h"
+#include "platform/RecordingDialogs.h"
+#include "platform/VirtualScheduler.h"
+#include "radiosim/RadioModel.h"
+#include "radiosim/SimulatedDriver.h"
+#include "serial/SerialPort.h"
+#include "tests/image/HexRecords.h"
+
+using loader::BootStep;
+using loader::ProgrammingEngine;
+using loader::RunOutcome;
+using radiosim::Fault;
+using MessageKind = ProgrammingEngine::MessageKind;
+
+Q_DECLARE_METATYPE(loader::RunOutcome)
+
+namespace {
+
+// Intel HEX text of the bytes from address base on, in records of 16 bytes.
+std::string hexFile(const std::vector<std::uint8_t>& bytes, std::uint16_t base = 0) {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 16) {
+        const std::size_t n = std::min<std::size_t>(16, bytes.size() - i);
+        text += hexrec::data(static_cast<std::uint16_t>(base + i),
+                             std::vector<std::uint8_t>(bytes.begin() + i, bytes.begin() + i + n)) +
+                "\r\n";
+    }
+    return text + hexrec::endOfFile() + "\r\n";
+}
+
+std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed) {
+    std::vector<std::uint8_t> v(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        v[i] = static_cast<std::uint8_t>(i * 7 + i / 256 + seed);
+    }
+    return v;
+}
+
+// The program file of these tests: pages 0 to 3 (its last record, ending on a page's end,
+// marks page 4 too).
+const std::vector<std::uint8_t> kProgram = pattern(4 * 128, 5);
+
+struct EngineRig {
+    platform::RecordingDialogs dialogs{QStringLiteral("RadLoad")};
+    platform::VirtualScheduler scheduler{&dialogs};
+    radiosim::RadioModel radio;
+    radiosim::SimulatedDriver driver{scheduler, radio};
+    serial::SerialPort port{driver};
+    loader::FixedRunSettings settings;
+    ProgrammingEngine engine{scheduler, port, settings};
+    QTemporaryDir dir;
+    QString oldCwd = QDir::currentPath();
+
+    // What the engine said, as a view sees it.
+    QStringList messages;  // "kind: text"
+    int stops = 0;
+    int closeRequests = 0;
+    std::optional<loader::RunEnd> finished;
+
+    EngineRig() {
+        QDir::setCurrent(dir.path());
+        settings.file = QStringLiteral("RADIO.OBJ");
+        settings.retain = false;
+        write("boot.obj", hexFile(pattern(770, 3)));
+        write("RADIO.OBJ", hexFile(kProgram));
+        QObject::connect(&engine, &ProgrammingEngine::message, [this](MessageKind k, QString t) {
+            static const char* const kKinds[] = {"error", "plain", "report"};
+            messages << QStringLiteral("%1: %2").arg(kKinds[static_cast<int>(k)], t);
+        });
+        QObject::connect(&engine, &ProgrammingEngine::readyForProgramming,
+                         [this] { scheduler.schedule(0, [this] { engine.confirm(); }); });
+        QObject::connect(&engine, &ProgrammingEngine::stopped, [this] {
+            ++stops;
+            scheduler.schedule(0, [this] { engine.close(); });
+        });
+        QObject::connect(&engine, &ProgrammingEngine::closeRequested, [this] {
+            ++closeRequests;
+            engine.close();
+        });
+        QObject::connect(&engine, &ProgrammingEngine::finished,
+                         [this](const loader::RunEnd& e) { finished = e; });
+        // The engine is made at program start; its first tick finds nothing to do.
+        scheduler.advance(1000);
+    }
+    ~EngineRig() { QDir::setCurrent(oldCwd); }
+
+    void write(const QString& name, const std::string& text) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    bool runToEnd() {
+        engine.start();
+        return scheduler.advanceUntil([this] { return finished.has_value(); }, 30'000);
+    }
+    // Radio off, boot line off, port closed: what every end leaves.
+    bool switchedOff() const {
+        return radio.dtrSet() && radio.rtsSet() && !driver.isOpen() && !port.isOpen();
+    }
+};
+
+}  // namespace
+
+class TestEngine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Every way a run ends, with no window: the typed end, what the user was told, and
+    // whether the run asked for its close itself or stopped for the user to close it.
+    void endsOfARun_data() {
+        QTest::addColumn<QString>("setup");  // a radio fault, or a file or port to spoil
+        QTest::addColumn<int>("arg");
+        QTest::addColumn<RunOutcome>("outcome");
+        QTest::addColumn<QString>("message");  // the end's message, from its start
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("stops");  // else it closes by itself
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("pagesStored");
+
+        const QStringList none;
+        QTest::newRow("good radio")
+            << "" << 0 << RunOutcome::Done << "done" << none << false << 512 << 5;
+        QTest::newRow("already in its loader")
+            << "already-in-loader" << 0 << RunOutcome::Done << "done" << none << false << 512 << 5;
+        QTest::newRow("BB once on a header")
+            << "bb-once-header" << 2 << RunOutcome::Done << "done"
+            << QStringList{"plain: BB error!"} << false << 512 << 5;
+        QTest::newRow("CC once on data") << "cc-once-data" << 1 << RunOutcome::Done << "done"
+                                         << QStringList{"plain: CC error!"} << false << 512 << 5;
+        QTest::newRow("silent") << "silent" << 0 << RunOutcome::NoResponse
+                                << "VORLIX not responding"
+                                << QStringList{"error: VORLIX not responding"} << false << -1 << 0;
+        QTest::newRow("answers too late")
+            << "late" << 500 << RunOutcome::NoResponse << "VORLIX not responding"
+            << QStringList{"error: VORLIX not responding"} << false << -1 << 0;
+        QTest::newRow("wrong wake reply")
+            << "wrong-wake-reply" << 0 << RunOutcome::NoResponse
+            << "Unexpected reply 0x5A from VORLIX" << none << true << -1 << 0;
+        QTest::newRow("wrong handshake")
+            << "wrong-handshake" << 0 << RunOutcome::NoResponse << "VORLIX does not respond"
+            << QStringList{"error: VORLIX does not respond"} << true << -1 << 0;
+        QTest::newRow("no ready") << "no-ready" << 0 << RunOutcome::Timeout << "Time outx"
+                                  << QStringList{"error: Time outx"} << false << -1 << 0;
+        QTest::newRow("no header acknowledge")
+            << "no-header-ack" << 2 << RunOutcome::Timeout << "Time out error 1!"
+            << QStringList{"plain: Time out error 1!"} << true << 2 << 2;
+        QTest::newRow("no page acknowledge")
+            << "no-data-ack" << 3 << RunOutcome::Timeout << "Time out error 2!"
+            << QStringList{"plain: Time out error 2!"} << true << 3 << 3;
+        QTest::newRow("cable pulled")
+            << "cable-pulled" << 1 << RunOutcome::Timeout << "Time out error 1!"
+            << QStringList{"plain: Receive Error!", "plain: Time out error 1!"} << true << 2 << 2;
+        QTest::newRow("port held by another program")
+            << "port" << 0 << RunOutcome::Port << "The device is already open"
+            << QStringList{"plain: The device is already open"} << true << -1 << 0;
+        QTest::newRow("no boot.obj")
+            << "no-boot" << 0 << RunOutcome::BootFile << "Boot file not found"
+            << QStringList{"error: Boot file not found"} << false << -1 << 0;
+        QTest::newRow("boot.obj checksum")
+            << "boot-checksum" << 0 << RunOutcome::BootFile
+            << "Boot file Checksum failiure\nboot.obj line 2: "
+            << QStringList{"error: Boot file Checksum failiure\nboot.obj line 2: "} << false << -1
+            << 0;
+        QTest::newRow("boot.obj cut")
+            << "boot-cut" << 0 << RunOutcome::BootFile << "Boot file damaged\nboot.obj line 1: "
+            << QStringList{"error: Boot file damaged\nboot.obj line 1: "} << false << -1 << 0;
+        QTest::newRow("object file damaged")
+            << "object-damaged" << 0 << RunOutcome::ObjectFile
+            << "RADIO.OBJ line 3: " << QStringList{"plain: RADIO.OBJ line 3: "} << true << -1 << 0;
+        QTest::newRow("object file gone")
+            << "object-gone" << 0 << RunOutcome::ObjectFile
+            << "Cannot open RADIO.OBJ: " << QStringList{"report: Cannot open RADIO.OBJ: "} << true
+            << -1 << 0;
+        QTest::newRow("no object file chosen")
+            << "object-none" << 0 << RunOutcome::ObjectFile << "No object file has been chosen"
+            << QStringList{"report: No object file has been chosen"} << true << -1 << 0;
+    }
+    void endsOfARun() {
+        QFETCH(QString, setup);
+        QFETCH(int, arg);
+        QFETCH(RunOutcome, outcome);
+        QFETCH(QString, message);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, stops);
+        QFETCH(int, page);
+        QFETCH(int, pagesStored);
+
+        EngineRig r;
+        if (const auto fault = radiosim::faultFromName(setup.toStdString())) {
+            r.radio.setFault(*fault, arg);
+        } else if (setup == "port") {
+            r.driver.failCall(radiosim::SimulatedDriver::Call::OpenComm,
+                              serial::OpenFailure::kAlreadyOpen);
+        } else if (setup == "no-boot") {
+            QVERIFY(QFile::remove(r.dir.filePath("boot.obj")));
+        } else if (setup == "boot-checksum") {
+            std::string text = hexFile(pattern(770, 3));
+            const std::size_t second = text.find("\r\n:") + 2;
+            text[second + 9] = text[second + 9] == '0' ? '1' : '0';  // a data digit
+            r.write("boot.obj", text);
+        } else if (setup == "boot-cut") {
+            r.write("boot.obj", ":10000000FFFF\r\n" + hexFile(pattern(770, 3)));
+        } else if (setup == "object-damaged") {
+            std::string text = hexFile(kProgram);
+            const std::size_t third = text.find("\r\n:", text.find("\r\n:") + 1) + 2;
+            text[third + 12] = 'G';
+            r.write("RADIO.OBJ", text);
+        } else if (setup == "object-gone") {
+            // Read only at OK: the file has gone by then.
+            QObject::connect(&r.engine, &ProgrammingEngine::readyForProgramming,
+                             [&r] { QFile::remove(r.dir.filePath("RADIO.OBJ")); });
+        } else if (setup == "object-none") {
+            r.settings.file.clear();
+        }
+
+        QVERIFY(r.runToEnd());
+        QCOMPARE(r.finished->outcome, outcome);
+        QVERIFY2(r.finished->message.startsWith(message), qPrintable(r.finished->message));
+        QCOMPARE(r.engine.end()->outcome, outcome);
+        QCOMPARE(r.messages.size(), shown.size());
+        for (int i = 0; i < shown.size(); ++i) {
+            QVERIFY2(r.messages[i].startsWith(shown[i]), qPrintable(r.messages[i]));
+        }
+        QCOMPARE(r.stops, stops ? 1 : 0);
+        QCOMPARE(r.closeRequests, stops ? 0 : 1);
+        QCOMPARE(r.finished->page, page);
+        QCOMPARE(int(r.radio.pagesWritten().size()), pagesStored);
+        // A port that never opened has no line to switch.
+        QVERIFY(outcome == RunOutcome::Port ? !r.driver.isOpen() && !r.port.isOpen()
+                                            : r.switchedOff());
+        QVERIFY(!r.engine.isActive());
+        QVERIFY(!r.engine.isRunning());
+        QVERIFY(!r.engine.isWriting());
+        if (outcome == RunOutcome::Done) {
+            for (int p = 0; p < 4; ++p) {
+                QVERIFY(std::equal(kProgram.begin() + p * 128, kProgram.begin() + (p + 1) * 128,
+                                   r.radio.flash().begin() + p * 128));
+            }
+        }
+        if (outcome == RunOutcome::BootFile || setup.startsWith("object-d")) {
+            // A damaged file sends nothing of itself: the boot code never went out, or no page.
+            QVERIFY(r.radio.bootCode().empty() || outcome != RunOutcome::BootFile);
+            QVERIFY(r.radio.pagesWritten().empty());
+        }
+    }
+
+    // Cancel at "Ready for Programming" and a session closed mid-run both end as cancelled,
+    // with the radio off.
+    void closingEndsAsCancelled() {
+        EngineRig r;
+        QObject::disconnect(&r.engine, &ProgrammingEngine::readyForProgramming, nullptr, nullptr);
+        r.engine.start();
+        QVERIFY(r.scheduler.advanceUntil([&] { return r.engine.isReady(); }, 5000));
+        QCOMPARE(r.engine.bootStep(), BootStep::WaitReady);
+        QVERIFY(!r.engine.isRunning());
+        QVERIFY(!r.engine.end());
+        r.engine.close();
+        QCOMPARE(r.finished->outcome, RunOutcome::Cancelled);
+        QCOMPARE(r.finished->page, -1);
+        QVERIFY(r.switchedOff());
+        QVERIFY(r.radio.pagesWritten().empty());
+
+        // A second session starts afresh and may be closed in the middle of the pages.
+        r.finished.reset();
+        r.engine.start();
+        QVERIFY(r.scheduler.advanceUntil([&] { return r.engine.isReady(); }, 5000));
+        r.engine.confirm();
+        QVERIFY(r.scheduler.advanceUntil([&] { return r.engine.currentPage() == 2; }, 5000));
+        QVERIFY(r.engine.isWriting());
+        r.engine.close();
+        QCOMPARE(r.finished->outcome, RunOutcome::Cancelled);
+        QCOMPARE(r.finished->page, 2);
+        QVERIFY(r.switchedOff());
+        QVERIFY(!r.engine.isWriting());
+        r.scheduler.advance(1000);
+        QCOMPARE(int(r.radio.pagesWritten().size()), 2);
+    }
+
+    // The trace names the step from the engine's own table: the boot steps until the pages
+    // begin, then the page and its step, and the boot step again once the image is released.
+    void stepDescriptions() {
+        EngineRig r;
+        r.radio.setFault(Fault::NoHeaderAck, 2);
+        QCOMPARE(r.engine.stepDescription(), QStringLiteral("idle"));
+        QStringList seen;
+        auto note = [&] { seen << r.engine.stepDescription(); };
+        QObject::connect(&r.engine, &ProgrammingEngine::statusChanged, note);
+        QObject::connect(&r.engine, &ProgrammingEngine::message, note);
+        QVERIFY(r.runToEnd());
+        QCOMPARE(seen, QStringList({"idle",                          // radio switched on
+                                    "boot step 3 (boot code)",       // "Loading boot code"
+                                    "boot step 4 (wait for ready)",  // "Ready for Programming"
+                                    "boot step 4 (wait for ready)",  // confirmed
+                                    "page 2, step 1 (header acknowledge, data)"}));  // time-out
+        QCOMPARE(loader::describePageStep(300, loader::PageStep::HeaderAck),
+                 QStringLiteral("page 300, step 1 (header acknowledge, data)"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "test_engine.moc"
