@@ -143,7 +143,7 @@ std::optional<std::int32_t> parseProfileInteger(const QString& text) {
 IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 
 QString IniFile::readString(const QString& section, const QString& ident,
-                             const QString& def) const {
+                            const QString& def) const {
     CSimpleIniA ini;
     load(m_fileName, ini);
     const char* v = ini.GetValue(section.toUtf8().constData(), ident.toUtf8().constData(), nullptr);
@@ -151,7 +151,7 @@ QString IniFile::readString(const QString& section, const QString& ident,
 }
 
 std::int32_t IniFile::readInteger(const QString& section, const QString& ident,
-                                   std::int32_t def) const {
+                                  std::int32_t def) const {
     CSimpleIniA ini;
     load(m_fileName, ini);
     const char* v = ini.GetValue(section.toUtf8().constData(), ident.toUtf8().constData(), nullptr);
