@@ -1,5 +1,5 @@
-# Shared set-up for scripts/run and scripts/test: installs the Debian packages the build
-# needs when they are missing.
+# Shared set-up of the scripts: installs the Debian packages the build needs when they are
+# missing, and builds a folder of its own for the scripts that use no preset.
 # shellcheck shell=bash
 
 VORLIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -39,4 +39,13 @@ vorlix_install_packages() {
     echo "== installing: ${missing[*]}"
     vorlix_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     vorlix_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# vorlix_build DIR [cmake options...]: configure and build into DIR (for the package and the
+# screenshots, which are not presets).
+vorlix_build() {
+    local dir="$1"
+    shift
+    cmake -S "$VORLIX_ROOT" -B "$dir" "$@"
+    cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)"
 }
