@@ -173,6 +173,20 @@ std::uint8_t ProgrammingEngine::poll() {
     return m_port.rxBuffer()[0];
 }
 
+ProgrammingEngine::Answer ProgrammingEngine::pollAnswer() {
+    const bool sending = m_port.transmitPending();
+    const std::uint8_t first = poll();
+    if (sending) {
+        if (first != kNoData) {
+            m_spokeWhileSending = true;
+        }
+        return {first, first != kNoData};
+    }
+    const bool suspect = m_spokeWhileSending;
+    m_spokeWhileSending = false;
+    return {first, suspect && first != kNoData};
+}
+
 void ProgrammingEngine::countPoll() {
     if (!m_port.transmitPending()) {
         ++m_timeoutTicks;
@@ -244,9 +258,10 @@ void ProgrammingEngine::bootTick() {
             bootDownload();
             break;
 
-        case BootStep::WaitReady:
+        case BootStep::WaitReady: {
             countPoll();
-            if (poll() == kReady) {
+            const Answer answer = pollAnswer();
+            if (answer.first == kReady && !answer.early) {
                 Q_EMIT statusChanged(QStringLiteral("Ready for Programming"));
                 Q_EMIT progressHidden();
                 m_ready = true;
@@ -260,6 +275,7 @@ void ProgrammingEngine::bootTick() {
                 m_bootTimer.setEnabled(true);
             }
             break;
+        }
 
         case BootStep::Idle:
             break;
@@ -322,6 +338,7 @@ void ProgrammingEngine::bootDownload() {
     // The radio needs the whole burst before it answers: the opening byte, then the boot
     // code, with only the receive queue discarded in between.
     m_port.discardQueues();
+    m_spokeWhileSending = false;
     m_port.sendByte(kBurstStart);
     m_port.discardReceived();
     for (int i = 0; i < image::kBootCodeSize; ++i) {
@@ -420,6 +437,7 @@ void ProgrammingEngine::pageTick() {
                 return;
             }
             m_port.discardReceived();
+            m_spokeWhileSending = false;
             m_port.sendByte(kPageHeader);
             m_port.sendByte(m_currentPage / 256);
             m_port.sendByte(m_currentPage % 256);
@@ -431,29 +449,29 @@ void ProgrammingEngine::pageTick() {
 
         case PageStep::HeaderAck: {
             countPoll();
-            const std::uint8_t first = poll();
-            if (first == kAcknowledge) {
+            const Answer answer = pollAnswer();
+            if (answer.first == kAcknowledge && !answer.early) {
                 sendPage();
                 m_timeoutTicks = 0;
                 m_pageStep = PageStep::PageAck;
                 m_pageTimer.setEnabled(true);
             } else {
-                pageNotAcknowledged(first, "Time out error 1!");
+                pageNotAcknowledged(answer, "Time out error 1!");
             }
             break;
         }
 
         case PageStep::PageAck: {
             countPoll();
-            const std::uint8_t first = poll();
-            if (first == kAcknowledge) {
+            const Answer answer = pollAnswer();
+            if (answer.first == kAcknowledge && !answer.early) {
                 ++m_currentPage;
                 m_port.discardQueues();
                 m_timeoutTicks = 0;
                 m_pageStep = PageStep::Select;
                 m_pageTimer.setEnabled(true);
             } else {
-                pageNotAcknowledged(first, "Time out error 2!");
+                pageNotAcknowledged(answer, "Time out error 2!");
             }
             break;
         }
@@ -463,6 +481,7 @@ void ProgrammingEngine::pageTick() {
 void ProgrammingEngine::sendPage() {
     const image::ImageBuffer& image = *m_image;
     const int base = m_currentPage * image::kPageSize;
+    m_spokeWhileSending = false;
     m_pageSum = 0;
     for (int i = 0; i < image::kPageSize; ++i) {
         const std::uint8_t b = image[base + i];
@@ -474,11 +493,12 @@ void ProgrammingEngine::sendPage() {
     m_port.sendByte((256 - m_pageSum) % 256);
 }
 
-void ProgrammingEngine::pageNotAcknowledged(std::uint8_t first, const char* timeoutText) {
-    if (first == kBadChecksum) {
+void ProgrammingEngine::pageNotAcknowledged(Answer answer, const char* timeoutText) {
+    // A byte that came too early is no word of the radio's: no message for it.
+    if (answer.first == kBadChecksum && !answer.early) {
         show(MessageKind::Plain, QStringLiteral("BB error!"));
     }
-    if (first == kBadPage) {
+    if (answer.first == kBadPage && !answer.early) {
         show(MessageKind::Plain, QStringLiteral("CC error!"));
     }
     if (m_timeoutTicks >= kMaxPolls) {

@@ -103,17 +103,26 @@ Q_SIGNALS:
     void finished(const loader::RunEnd& end);
 
 private:
+    // A poll's first byte, and whether it came too early to be the radio's answer: it was
+    // waiting while our own bytes were still on their way out on the line (or, at the first
+    // poll after them, may have been, since something already came while they went out).
+    struct Answer {
+        std::uint8_t first;
+        bool early;
+    };
+
     void bootTick();
     void pageTick();
     void bootDownload();
     void startWriting();
     void sendPage();
     // Page steps 1 and 2 when the first byte is not the acknowledge.
-    void pageNotAcknowledged(std::uint8_t first, const char* timeoutText);
+    void pageNotAcknowledged(Answer answer, const char* timeoutText);
 
     // One poll of the port; the first byte received (kNoData when nothing came). A receive
     // error's message is shown first.
     std::uint8_t poll();
+    Answer pollAnswer();
     // Counts a poll as unanswered unless bytes are still on their way out on the line: the
     // radio cannot have answered what it has not yet received.
     void countPoll();
@@ -145,6 +154,9 @@ private:
     bool m_active = false;
     bool m_ready = false;
     bool m_writingStarted = false;  // the pages of this session have begun
+    // Something came while our bytes were going out: what waits at the next poll after them
+    // may have come then too.
+    bool m_spokeWhileSending = false;
     std::optional<RunEnd> m_end;
     platform::Scheduler::Handle m_pendingClose = 0;
 };

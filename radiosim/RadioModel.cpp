@@ -31,6 +31,7 @@ const FaultInfo kFaults[] = {
     {Fault::NoDataAck, "no-data-ack", true},
     {Fault::LateAnswers, "late", true},
     {Fault::CablePulled, "cable-pulled", true},
+    {Fault::AnswersAtOnce, "answers-at-once", false},
 };
 
 // The sync the PC sends after the wake reply, and the loader's answer to it.
@@ -274,6 +275,12 @@ void RadioModel::receive(std::uint8_t b, TimeNs at) {
     }
     m_transcript.push_back({at, Direction::FromPc, b});
     if (hasFault(Fault::Silent)) {
+        return;
+    }
+    if (hasFault(Fault::AnswersAtOnce)) {
+        // A confused peer, not a radio: whatever it hears, it says "ready" the moment it has
+        // heard it, and keeps nothing.
+        send(kAck, at);
         return;
     }
     switch (m_state) {

@@ -29,6 +29,7 @@ enum class Fault {
     NoDataAck,         // page N's data is never answered and not stored
     LateAnswers,       // every answer goes out T ms later than it would
     CablePulled,       // 20 ms after page N's acknowledge, the far end vanishes for good
+    AnswersAtOnce,     // answers every byte it hears with 0xAA at once, as no radio does
 };
 
 // Command-line spelling of a fault ("bb-once-header") and back.

@@ -55,6 +55,8 @@ const char* faultHelp(Fault f) {
             return "sends every answer T ms later";
         case Fault::CablePulled:
             return "20 ms after page N's acknowledge the cable comes out: the device closes";
+        case Fault::AnswersAtOnce:
+            return "answers every byte with 0xAA the moment it is heard, as no radio does";
     }
     return "";
 }

@@ -161,6 +161,11 @@ private Q_SLOTS:
         QTest::newRow("cable pulled")
             << "cable-pulled" << 1 << RunOutcome::Timeout << "Time out error 1!"
             << QStringList{"plain: Receive Error!", "plain: Time out error 1!"} << true << 2 << 2;
+        // A peer that says "ready" to every byte the moment it hears it: what it says while
+        // the page's bytes are still going out is no acknowledge.
+        QTest::newRow("answers at once")
+            << "answers-at-once" << 0 << RunOutcome::Timeout << "Time out error 2!"
+            << QStringList{"plain: Time out error 2!"} << true << 0 << 0;
         QTest::newRow("port held by another program")
             << "port" << 0 << RunOutcome::Port << "The device is already open"
             << QStringList{"plain: The device is already open"} << true << -1 << 0;
