@@ -2,6 +2,7 @@
 //
 //   keypanel [COM2] [--trace FILE] [--help] [--version]
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "platform/QtDialogs.h"
 #include "platform/QtScheduler.h"
 #include "platform/Scheduler.h"
+#include "platform/SignalWatcher.h"
 #include "serial/LineTrace.h"
 #include "serial/QtCommDriver.h"
 
@@ -106,6 +108,13 @@ int main(int argc, char** argv) {
     }
     keypanel::KeypadPanel window(platform, *driver, panelArgs);
     panel = &window;
+    // A logout, a kill or Ctrl-C in its terminal close the panel as its own close does: the
+    // port is closed and no line switched.
+    platform::SignalWatcher stopSignals({SIGINT, SIGTERM, SIGHUP});
+    QObject::connect(&stopSignals, &platform::SignalWatcher::received, &app, [&](int signal) {
+        window.close();
+        QCoreApplication::exit(platform::SignalWatcher::exitStatus(signal));
+    });
     window.show();
     const int rc = app.exec();
     tracer.reset();

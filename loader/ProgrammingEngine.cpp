@@ -22,6 +22,10 @@ std::string_view view(const QByteArray& text) {
     return std::string_view(text.constData(), static_cast<std::size_t>(text.size()));
 }
 
+// Thrown out of a step when its session was closed while one of its messages was up: the
+// step goes no further.
+struct SessionClosed {};
+
 // What went wrong while a file was read: an input/output failure is the file's fault,
 // anything else (a refused read buffer) is not.
 RunOutcome readFailure(std::exception_ptr error, RunOutcome fileOutcome) {
@@ -83,17 +87,24 @@ void ProgrammingEngine::start() {
     m_ready = false;
     m_end.reset();
     m_writingStarted = false;
+    m_pagesWritten = 0;
+    m_fileName.clear();
+    m_startedAt = m_scheduler.now();
+    m_portName = m_settings.portName();
 
-    const serial::PortOutcome opened =
-        m_port.open(m_settings.portName(), kRxQueueSize, kTxQueueSize);
+    const serial::PortOutcome opened = m_port.open(m_portName, kRxQueueSize, kTxQueueSize);
     if (m_port.openFailed()) {
-        if (!opened.message.isEmpty()) {
-            show(MessageKind::Plain, opened.message);
+        try {
+            if (!opened.message.isEmpty()) {
+                show(MessageKind::Plain, opened.message);
+            }
+        } catch (const SessionClosed&) {
+            return;
         }
         const QString status = QStringLiteral("Error in comport selection");
         m_port.close();
-        Q_EMIT statusChanged(status);
         stop(RunOutcome::Port, opened.message.isEmpty() ? status : opened.message);
+        Q_EMIT statusChanged(status);
         return;
     }
     m_port.setRts();    // boot line off
@@ -113,7 +124,10 @@ void ProgrammingEngine::confirm() {
     m_ready = false;
     Q_EMIT statusChanged(QString());
     m_port.discardQueues();
-    startWriting();
+    try {
+        startWriting();
+    } catch (const SessionClosed&) {
+    }
 }
 
 void ProgrammingEngine::close() {
@@ -139,8 +153,24 @@ void ProgrammingEngine::close() {
     Q_EMIT finished(*m_end);
 }
 
+void ProgrammingEngine::cancel(const QString& reason) {
+    if (!m_active) {
+        return;
+    }
+    setEnd(RunOutcome::Cancelled, reason);
+    close();
+}
+
 void ProgrammingEngine::setEnd(RunOutcome outcome, const QString& message) {
-    m_end = RunEnd{outcome, message, m_writingStarted ? m_currentPage : -1};
+    RunEnd end;
+    end.outcome = outcome;
+    end.message = message;
+    end.page = m_writingStarted ? m_currentPage : -1;
+    end.file = m_fileName;
+    end.port = m_portName;
+    end.pagesWritten = m_pagesWritten;
+    end.elapsed = m_scheduler.now() - m_startedAt;
+    m_end = end;
 }
 
 void ProgrammingEngine::endAndClose(RunOutcome outcome, const QString& message) {
@@ -161,6 +191,9 @@ void ProgrammingEngine::stop(RunOutcome outcome, const QString& message) {
 
 void ProgrammingEngine::show(MessageKind kind, const QString& text) {
     Q_EMIT message(kind, text);
+    if (!m_active) {
+        throw SessionClosed{};
+    }
 }
 
 // ---- polls --------------------------------------------------------------------------------
@@ -196,6 +229,20 @@ void ProgrammingEngine::countPoll() {
 // ---- boot sequence ------------------------------------------------------------------------
 
 void ProgrammingEngine::bootTick() {
+    try {
+        bootStepTick();
+    } catch (const SessionClosed&) {
+    }
+}
+
+void ProgrammingEngine::pageTick() {
+    try {
+        pageStepTick();
+    } catch (const SessionClosed&) {
+    }
+}
+
+void ProgrammingEngine::bootStepTick() {
     m_bootTimer.setEnabled(false);
     switch (m_bootStep) {
         case BootStep::WakeUp:
@@ -227,8 +274,8 @@ void ProgrammingEngine::bootTick() {
                 // The loader answered with something it never says: go no further.
                 const QString text =
                     QString::asprintf("Unexpected reply 0x%02X from VORLIX", first);
-                Q_EMIT statusChanged(text);
                 stop(RunOutcome::NoResponse, text);
+                Q_EMIT statusChanged(text);
             }
             break;
         }
@@ -368,41 +415,19 @@ void ProgrammingEngine::startWriting() {
     }
 
     // The retain option and the file are read at this moment, not when the session started.
-    const QString name = m_settings.programFile();
-    QByteArray text;
-    ObjectFileReader::Result read = ObjectFileReader::Result::NotOpened;
-    try {
-        if (name.isEmpty()) {
-            throw platform::InOutError("No object file has been chosen");
-        }
-        QString why;
-        read = ObjectFileReader::read(name, text, &why);
-        if (read == ObjectFileReader::Result::NotOpened) {
-            throw platform::InOutError(
-                QStringLiteral("Cannot open %1: %2").arg(name, why).toStdString());
-        }
-    } catch (...) {
-        m_image.reset();
-        const std::exception_ptr error = std::current_exception();
-        const QString why = platform::errorText(error);
-        stop(readFailure(error, RunOutcome::ObjectFile), why);
-        show(MessageKind::Report, why);
-        return;
-    }
-
-    QString problem;
-    if (read == ObjectFileReader::Result::TooLarge) {
-        problem = ObjectFileReader::tooLargeText(name);
-    } else if (const auto fault = image::loadImage(view(text), m_recordLine, *m_image, m_pageMap)) {
-        problem = QString::fromStdString(fault->describe(name.toStdString()));
-    }
-    if (!problem.isEmpty()) {
+    m_fileName = m_settings.programFile();
+    if (const auto problem = readProgram(m_fileName, m_recordLine, *m_image, m_pageMap)) {
         // A radio never receives pages from a damaged file.
         image::clearPageMap(m_pageMap);
         m_image.reset();
-        const QString shown = problem + QStringLiteral("\nNothing was sent to the radio.");
-        show(MessageKind::Plain, shown);
-        stop(RunOutcome::ObjectFile, shown);
+        if (problem->kind == MessageKind::Report) {
+            // The report ends the step; the user needs a way out of the stopped session.
+            stop(problem->outcome, problem->text);
+            show(problem->kind, problem->text);
+        } else {
+            show(problem->kind, problem->text);
+            stop(problem->outcome, problem->text);
+        }
         return;
     }
 
@@ -418,7 +443,57 @@ void ProgrammingEngine::startWriting() {
     Q_EMIT progressShown(image::kPageCount - 1);
 }
 
-void ProgrammingEngine::pageTick() {
+std::optional<ProgrammingEngine::FileProblem> ProgrammingEngine::readProgram(
+    const QString& name, image::RecordLine& line, image::ImageBuffer& image, image::PageMap& map) {
+    QByteArray text;
+    ObjectFileReader::Result read = ObjectFileReader::Result::NotOpened;
+    try {
+        if (name.isEmpty()) {
+            throw platform::InOutError("No object file has been chosen");
+        }
+        QString why;
+        read = ObjectFileReader::read(name, text, &why);
+        if (read == ObjectFileReader::Result::NotOpened) {
+            throw platform::InOutError(
+                QStringLiteral("Cannot open %1: %2").arg(name, why).toStdString());
+        }
+    } catch (...) {
+        // Failures of the reading itself are the platform's input/output failures, shown as
+        // its report.
+        const std::exception_ptr error = std::current_exception();
+        return FileProblem{MessageKind::Report, platform::errorText(error),
+                           readFailure(error, RunOutcome::ObjectFile)};
+    }
+
+    QString problem;
+    if (read == ObjectFileReader::Result::TooLarge) {
+        problem = ObjectFileReader::tooLargeText(name);
+    } else if (const auto fault = image::loadImage(view(text), line, image, map)) {
+        problem = QString::fromStdString(fault->describe(name.toStdString()));
+    }
+    if (problem.isEmpty()) {
+        return std::nullopt;
+    }
+    return FileProblem{MessageKind::Plain,
+                       problem + QStringLiteral("\nNothing was sent to the radio."),
+                       RunOutcome::ObjectFile};
+}
+
+std::optional<ProgrammingEngine::FileProblem> ProgrammingEngine::checkObjectFile(
+    const QString& name) {
+    std::unique_ptr<image::ImageBuffer> image;
+    try {
+        image = std::make_unique<image::ImageBuffer>();
+    } catch (const std::bad_alloc&) {
+        return FileProblem{MessageKind::Plain, QStringLiteral("Error in allocating memory"),
+                           RunOutcome::Other};
+    }
+    image::RecordLine line;
+    image::PageMap map{};
+    return readProgram(name, line, *image, map);
+}
+
+void ProgrammingEngine::pageStepTick() {
     m_pageTimer.setEnabled(false);
     switch (m_pageStep) {
         case PageStep::Select:
@@ -465,6 +540,7 @@ void ProgrammingEngine::pageTick() {
             countPoll();
             const Answer answer = pollAnswer();
             if (answer.first == kAcknowledge && !answer.early) {
+                ++m_pagesWritten;
                 ++m_currentPage;
                 m_port.discardQueues();
                 m_timeoutTicks = 0;

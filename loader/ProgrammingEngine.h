@@ -46,6 +46,17 @@ public:
     // unhandled-error report of dialogs.
     static void showOn(platform::Dialogs& dialogs, MessageKind kind, const QString& text);
 
+    // What is wrong with an object file, as the page write would say it.
+    struct FileProblem {
+        MessageKind kind;
+        QString text;
+        RunOutcome outcome;
+    };
+    // Reads and checks the object file name (bare, from the current directory) as the page
+    // write does, before anything is sent: nothing when it is sound. A caller checks a file
+    // this way before a session starts, so a damaged file never costs the radio a boot.
+    static std::optional<FileProblem> checkObjectFile(const QString& name);
+
     ProgrammingEngine(platform::Scheduler& scheduler, serial::SerialPort& port,
                       const RunSettings& settings, QObject* parent = nullptr);
     ~ProgrammingEngine() override;
@@ -58,8 +69,12 @@ public:
     void confirm();
     // Ends the session: timers stopped, the image released, the radio switched off and the
     // port closed. A session that had not ended yet ends as cancelled. Does nothing when no
-    // session is open.
+    // session is open. It may be called while a message of the engine is up (the program
+    // told to end); the step that showed it then goes no further.
     void close();
+    // Ends the session as cancelled for the reason given ("Stopped by SIGTERM"), whatever
+    // it was doing, and closes it.
+    void cancel(const QString& reason);
 
     // Whether a session is open: started and not yet closed.
     bool isActive() const { return m_active; }
@@ -113,8 +128,14 @@ private:
 
     void bootTick();
     void pageTick();
+    void bootStepTick();
+    void pageStepTick();
     void bootDownload();
     void startWriting();
+    // Reads the object file into image and map as the page write does: what is wrong with it,
+    // or nothing.
+    static std::optional<FileProblem> readProgram(const QString& name, image::RecordLine& line,
+                                                  image::ImageBuffer& image, image::PageMap& map);
     void sendPage();
     // Page steps 1 and 2 when the first byte is not the acknowledge.
     void pageNotAcknowledged(Answer answer, const char* timeoutText);
@@ -159,6 +180,10 @@ private:
     bool m_spokeWhileSending = false;
     std::optional<RunEnd> m_end;
     platform::Scheduler::Handle m_pendingClose = 0;
+    platform::TimeNs m_startedAt = 0;
+    QString m_portName;  // as the run opened it
+    QString m_fileName;  // as the pages read it
+    int m_pagesWritten = 0;
 };
 
 }  // namespace loader

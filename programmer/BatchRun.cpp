@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/SignalWatcher.h"
 #include "programmer/CommandLine.h"
 #include "programmer/SettingsFile.h"
 #include "programmer/StreamDialogs.h"
@@ -16,8 +17,7 @@ using loader::RunOutcome;
 namespace {
 
 QString clock(qint64 ms) {
-    const qint64 s = (ms + 500) / 1000;
-    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return loader::minutesAndSeconds(platform::ms(ms));
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ BatchRun::BatchRun(platform::Scheduler& scheduler, serial::CommDriver& driver,
     // "Ready for Programming" is confirmed, and a stop answered with Cancel, once the step
     // that brought it has returned, as a technician at the window would.
     connect(&m_engine, &ProgrammingEngine::readyForProgramming, this, [this] {
-        m_writing.start();
+        m_writingSince = m_scheduler.now();
         line(QStringLiteral("programming, confirmed"));
         m_pending = m_scheduler.schedule(0, [this] {
             m_pending = 0;
@@ -69,6 +69,7 @@ BatchRun::BatchRun(platform::Scheduler& scheduler, serial::CommDriver& driver,
         });
     });
     connect(&m_engine, &ProgrammingEngine::stopped, this, [this] {
+        m_stopped = true;
         m_pending = m_scheduler.schedule(0, [this] {
             m_pending = 0;
             m_engine.close();
@@ -104,8 +105,8 @@ bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial:
 
     const QString chosen = file.absoluteFilePath();
     std::fprintf(m_out, "programming %s through %s%s\n",
-                 QDir::toNativeSeparators(chosen).toLocal8Bit().constData(),
-                 m_settings.port.toLocal8Bit().constData(),
+                 loader::printableName(QDir::toNativeSeparators(chosen)).toLocal8Bit().constData(),
+                 loader::printableName(m_settings.port).toLocal8Bit().constData(),
                  m_settings.retain ? ", user programming retained" : "");
     std::fflush(m_out);
 
@@ -118,6 +119,19 @@ bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial:
         return false;
     }
     m_settings.file = file.fileName();
+
+    // A damaged file is refused before the radio is switched on, with what the page write
+    // would say of it.
+    if (const auto problem = ProgrammingEngine::checkObjectFile(m_settings.file)) {
+        ProgrammingEngine::showOn(m_dialogs, problem->kind, problem->text);
+        loader::RunEnd refused;
+        refused.outcome = problem->outcome;
+        refused.message = problem->text;
+        refused.port = m_settings.port;
+        m_dialogs.showMessage(refused.summary());
+        end(programmer::exitStatus(refused.outcome));
+        return false;
+    }
 
     m_trace = trace;
     if (m_trace) {
@@ -145,9 +159,37 @@ void BatchRun::showStatus(const QString& text) {
         return;
     }
     m_status = text;
-    if (!text.isEmpty()) {
+    if (text.isEmpty()) {
+        return;
+    }
+    // What a stopped run says is why it stopped: a message, like every message.
+    if (m_stopped) {
+        endProgressLine();
+        m_dialogs.showMessage(text);
+    } else {
         line(text);
     }
+}
+
+void BatchRun::stopBySignal(int signal) {
+    if (m_finished || m_signal != 0) {
+        return;
+    }
+    m_signal = signal;
+    const QString name = platform::SignalWatcher::name(signal);
+    if (!m_engine.isActive()) {
+        end(platform::SignalWatcher::exitStatus(signal));
+        return;
+    }
+    const QString where = m_engine.isWriting()
+                              ? QStringLiteral("at page %1").arg(m_engine.currentPage())
+                              : QStringLiteral("before programming");
+    if (m_trace) {
+        m_trace->note("stop", QStringLiteral("%1 received %2: the run is cancelled, the radio "
+                                             "switched off")
+                                  .arg(name, where));
+    }
+    m_engine.cancel(QStringLiteral("%1 received").arg(name));
 }
 
 void BatchRun::showProgress(int page) {
@@ -158,7 +200,7 @@ void BatchRun::showProgress(int page) {
     m_lastPage = page;
     const int max = image::kPageCount - 1;
     const int percent = page * 100 / max;
-    const qint64 elapsed = m_writing.elapsed();
+    const qint64 elapsed = (m_scheduler.now() - m_writingSince) / platform::kNsPerMs;
     const qint64 remaining = page > 0 ? elapsed * (max - page) / page : 0;
     const QString text = QStringLiteral("page %1/%2  %3%  elapsed %4  remaining %5")
                              .arg(page, 3)
@@ -181,7 +223,15 @@ void BatchRun::finish(const loader::RunEnd& runEnd) {
     if (m_trace) {
         m_trace->setStepProvider({});
     }
-    end(programmer::exitStatus(runEnd.outcome));
+    // The last line says how the run ended: on the output when it was done, else as a
+    // message.
+    if (runEnd.outcome == RunOutcome::Done) {
+        line(runEnd.summary());
+    } else {
+        m_dialogs.showMessage(runEnd.summary());
+    }
+    end(m_signal != 0 ? platform::SignalWatcher::exitStatus(m_signal)
+                      : programmer::exitStatus(runEnd.outcome));
 }
 
 void BatchRun::end(int status) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <cstdio>
@@ -53,6 +52,11 @@ public:
     bool start(const CommandLine& cmd, const QString& iniFileName,
                serial::LineTrace* trace = nullptr);
 
+    // A signal that ends the program from outside (Ctrl-C, SIGTERM, SIGHUP): the run stops
+    // as Cancel would stop it (radio off, port closed, the trace told why), its last line
+    // names the signal and where the run was, and it ends with 128 + the signal's number.
+    void stopBySignal(int signal);
+
     bool isFinished() const { return m_finished; }
     int exitStatus() const { return m_exitStatus; }
     const loader::ProgrammingEngine& engine() const { return m_engine; }
@@ -79,12 +83,14 @@ private:
     serial::LineTrace* m_trace = nullptr;
 
     QString m_status;
-    QElapsedTimer m_writing;
+    platform::TimeNs m_writingSince = -1;  // when the pages began, on the scheduler's clock
     int m_lastPage = -1;
     int m_lastTenth = -1;
     bool m_progressShown = false;
     bool m_finished = false;
     int m_exitStatus = BatchExit::kOther;
+    bool m_stopped = false;  // the run stopped: what it says now is no progress
+    int m_signal = 0;
     platform::Scheduler::Handle m_pending = 0;
 };
 

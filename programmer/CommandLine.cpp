@@ -24,7 +24,8 @@ const char kRadloadUsage[] =
     "Exit status of --program: 0 done; 2 the port cannot be opened; 3 the radio does not\n"
     "respond or fails the handshake; 4 boot.obj missing or broken; 5 the object file missing\n"
     "or broken; 6 the radio stopped answering (time-out); 7 the trace file cannot be written;\n"
-    "64 a wrong command line; 1 anything else. The settings file is never written.\n";
+    "64 a wrong command line; 1 anything else; 130, 143 or 129 when SIGINT, SIGTERM or\n"
+    "SIGHUP stopped the run (the radio switched off). The settings file is never written.\n";
 
 CommandLine parseCommandLine(const QStringList& args) {
     CommandLine cmd;

@@ -10,7 +10,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 
+#include "loader/ProgrammingEngine.h"
 #include "platform/HandlerGuard.h"
 #include "platform/HelpViewer.h"
 #include "programmer/AboutBox.h"
@@ -53,8 +55,9 @@ MainWindow::MainWindow(const platform::Platform& p, QString iniFileName, FileCho
     setFont(systemFont(13, false));
     buildMenu();
     buildControls();
-    // The outer size is 345 x 340 with a 4-pixel frame and a 20-pixel caption around it.
-    resize(337, 312);
+    // The outer size is 345 x 340 with a 4-pixel frame and a 20-pixel caption around it; the
+    // status line below the picture adds its own height.
+    resize(337, 312 + statusBar()->sizeHint().height());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(345 / 2, 340 / 2));
@@ -163,6 +166,24 @@ void MainWindow::buildControls() {
     m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
     m_fileLabel->move(48, 32);
     m_fileLabel->adjustSize();
+
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    m_statusLine->setTextFormat(Qt::PlainText);
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(m_statusLine, 1);
+}
+
+void MainWindow::showRunEnd(const loader::RunEnd& end) {
+    const QString text = end.summary();
+    m_statusLine->setToolTip(text);
+    m_statusLine->setText(
+        m_statusLine->fontMetrics().elidedText(text, Qt::ElideRight, width() - 16));
+}
+
+QString MainWindow::statusLine() const {
+    return m_statusLine->toolTip();
 }
 
 void MainWindow::attachWindows(AboutBox* aboutBox, PortDialog* portDialog,
@@ -237,9 +258,21 @@ void MainWindow::exit() {
 }
 
 void MainWindow::programRadio() {
-    if (m_programmingWindow) {
-        m_programmingWindow->exec();
+    if (!m_programmingWindow) {
+        return;
     }
+    // A damaged file is refused before the radio is switched on, with what the page write
+    // would say of it; the page write reads the file again, since it may change meanwhile.
+    if (const auto problem = loader::ProgrammingEngine::checkObjectFile(m_programFile)) {
+        loader::ProgrammingEngine::showOn(m_dialogs, problem->kind, problem->text);
+        loader::RunEnd refused;
+        refused.outcome = problem->outcome;
+        refused.message = problem->text;
+        refused.port = m_portName;
+        showRunEnd(refused);
+        return;
+    }
+    m_programmingWindow->exec();
 }
 
 void MainWindow::choosePort() {
@@ -261,6 +294,11 @@ void MainWindow::showAbout() {
     if (m_aboutBox) {
         m_aboutBox->exec();
     }
+}
+
+void MainWindow::closeWithoutAsking() {
+    platform::guarded(nullptr, [this] { writeSettings(m_saveSettingsAction->isChecked()); });
+    hide();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "loader/RunEnd.h"
 #include "loader/RunSettings.h"
 #include "platform/Platform.h"
 #include "programmer/OpenDialog.h"
@@ -29,7 +30,7 @@ class PortDialog;
 // Its menus and items carry object names for whoever drives the window from outside
 // (fileMenu, openAction, exitAction, radioMenu, programAction, retainAction, optionsMenu,
 // portAction, saveSettingsAction, helpMenu, contentsAction, aboutAction), as do its pictures
-// and labels (radioPicture, logo, fileCaption, fileLabel).
+// and labels (radioPicture, logo, fileCaption, fileLabel, statusLine).
 class MainWindow : public QMainWindow, public loader::RunSettings {
     Q_OBJECT
 public:
@@ -65,6 +66,15 @@ public:
 
     // The help context number a menu item carries (0 for none).
     static int helpContext(const QAction* item);
+
+    // The status line at the window's foot keeps the last run's end in view: "RADIO.OBJ
+    // programmed on COM1, 455 pages, 1:23", "Stopped at page 36: Time out error 2!".
+    void showRunEnd(const loader::RunEnd& end);
+    QString statusLine() const;
+
+    // Stores the settings as a close does and hides the window, asking nothing: a failed
+    // write is reported on the error stream only. For a program told to end from outside.
+    void closeWithoutAsking();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,6 +130,7 @@ private:
     QLabel* m_logo = nullptr;
     QLabel* m_fileCaption = nullptr;
     QLabel* m_fileLabel = nullptr;
+    QLabel* m_statusLine = nullptr;
 };
 
 // The open dialog's initial folder for a stored DefaultDir: a trailing separator is dropped

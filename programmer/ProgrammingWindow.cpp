@@ -53,8 +53,10 @@ ProgrammingWindow::ProgrammingWindow(platform::Dialogs& dialogs, ProgrammingEngi
     m_cancelButton->setGeometry(168, 72, 89, 33);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    connect(&m_engine, &ProgrammingEngine::statusChanged, this,
-            [this](const QString& text) { m_statusLabel->setText(text); });
+    connect(&m_engine, &ProgrammingEngine::statusChanged, this, [this](const QString& text) {
+        m_statusLabel->setText(text);
+        m_statusLabel->setToolTip(QString());
+    });
     connect(&m_engine, &ProgrammingEngine::progressShown, this, [this](int maximum) {
         m_progressBar->show();
         m_progressBar->setMaximum(maximum);
@@ -73,8 +75,23 @@ ProgrammingWindow::ProgrammingWindow(platform::Dialogs& dialogs, ProgrammingEngi
     connect(&m_engine, &ProgrammingEngine::readyForProgramming, this, [this] {
         m_okButton->show();
         m_cancelButton->show();
+        // Enter always means OK here: whatever button had the focus last time (a mouse click
+        // on OK leaves it on Cancel once OK hides), OK is the default and has the focus.
+        m_cancelButton->setDefault(false);
+        m_okButton->setDefault(true);
+        m_okButton->setFocus(Qt::OtherFocusReason);
     });
-    connect(&m_engine, &ProgrammingEngine::stopped, m_cancelButton, &QWidget::show);
+    connect(&m_engine, &ProgrammingEngine::stopped, this, [this](const loader::RunEnd& end) {
+        m_cancelButton->show();
+        m_cancelButton->setFocus(Qt::OtherFocusReason);
+        // A stopped window keeps the reason in view while it waits for Cancel.
+        if (m_statusLabel->text().isEmpty()) {
+            const QString reason = end.message.section(QLatin1Char('\n'), 0, 0);
+            m_statusLabel->setToolTip(end.message);
+            m_statusLabel->setText(m_statusLabel->fontMetrics().elidedText(reason, Qt::ElideRight,
+                                                                           m_statusLabel->width()));
+        }
+    });
     connect(&m_engine, &ProgrammingEngine::closeRequested, this, &QDialog::reject);
 }
 
@@ -94,6 +111,7 @@ void ProgrammingWindow::showEvent(QShowEvent* event) {
 void ProgrammingWindow::startSession() {
     m_okButton->hide();
     m_cancelButton->hide();
+    m_statusLabel->setToolTip(QString());
     setWindowTitle(QStringLiteral("Programming"));
     m_engine.start();
 }

@@ -17,6 +17,9 @@ RadLoad::RadLoad(const platform::Platform& p, serial::CommDriver& driver, Option
       m_engine(p.scheduler, m_port, m_mainWindow),
       m_programmingWindow(p.dialogs, m_engine) {
     m_mainWindow.attachWindows(&m_aboutBox, &m_portDialog, &m_programmingWindow);
+    // The main window keeps the last run's end in view.
+    QObject::connect(&m_engine, &loader::ProgrammingEngine::finished, &m_mainWindow,
+                     [this](const loader::RunEnd& end) { m_mainWindow.showRunEnd(end); });
 }
 
 RadLoad::~RadLoad() {
@@ -29,6 +32,14 @@ RadLoad::~RadLoad() {
 
 void RadLoad::show() {
     m_mainWindow.show();
+}
+
+void RadLoad::endBySignal(const QString& reason) {
+    m_engine.cancel(reason);
+    if (m_programmingWindow.isVisible()) {
+        m_programmingWindow.reject();
+    }
+    m_mainWindow.closeWithoutAsking();
 }
 
 }  // namespace programmer

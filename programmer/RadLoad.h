@@ -37,6 +37,11 @@ public:
 
     // Shows the main window; the program runs until it has closed.
     void show();
+    // The program told to end from outside (a logout, a kill): a run under way stops as its
+    // Cancel would stop it (the radio switched off, the port closed), the programming window
+    // closes, and the settings are stored as at a close, asking nothing. The caller then
+    // ends the message loop.
+    void endBySignal(const QString& reason);
 
     MainWindow& mainWindow() { return m_mainWindow; }
     AboutBox& aboutBox() { return m_aboutBox; }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "platform/Platform.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtScheduler.h"
+#include "platform/SignalWatcher.h"
 #include "programmer/BatchRun.h"
 #include "programmer/CommandLine.h"
 #include "programmer/Locations.h"
@@ -59,6 +61,10 @@ int runFromTerminal(int argc, char** argv, const programmer::CommandLine& cmd) {
     }
     programmer::BatchRun run(scheduler, line.driver(), dialogs, stdout);
     QObject::connect(&run, &programmer::BatchRun::finished, &app, &QCoreApplication::exit);
+    // Ctrl-C, a kill or the terminal going away stop the run as Cancel does.
+    platform::SignalWatcher stopSignals({SIGINT, SIGTERM, SIGHUP});
+    QObject::connect(&stopSignals, &platform::SignalWatcher::received, &run,
+                     &programmer::BatchRun::stopBySignal);
     if (!run.start(cmd, programmer::settingsFilePath(), line.trace()) || run.isFinished()) {
         return run.exitStatus();
     }
@@ -82,6 +88,24 @@ int runWindows(int argc, char** argv, const programmer::CommandLine& cmd) {
     if (trace) {
         trace->setStepProvider([&radload] { return radload.engine().stepDescription(); });
     }
+    // A logout, a kill or Ctrl-C in its terminal end the program the way a close does, with
+    // a run under way stopped as its Cancel would stop it.
+    platform::SignalWatcher stopSignals({SIGINT, SIGTERM, SIGHUP});
+    QObject::connect(&stopSignals, &platform::SignalWatcher::received, &app, [&](int signal) {
+        static bool ending = false;
+        if (ending) {
+            return;
+        }
+        ending = true;
+        const QString name = platform::SignalWatcher::name(signal);
+        if (trace && radload.engine().isActive()) {
+            trace->note("stop", QStringLiteral("%1 received: the run is cancelled, the radio "
+                                               "switched off")
+                                    .arg(name));
+        }
+        radload.endBySignal(QStringLiteral("%1 received").arg(name));
+        QCoreApplication::exit(platform::SignalWatcher::exitStatus(signal));
+    });
     radload.show();
     const int status = app.exec();
     if (trace) {

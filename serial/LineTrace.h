@@ -25,6 +25,8 @@ public:
 
     // Names the step that the program is at when a byte passes ("boot step 3", "page 300").
     void setStepProvider(StepProvider step) { m_step = std::move(step); }
+    // A line of the program's own, such as why a run was stopped: "stop  SIGTERM at page 36".
+    void note(const char* what, const QString& detail) { event(what, detail); }
 
     OpenResult openComm(const std::string& name, std::uint16_t rxQueueSize,
                         std::uint16_t txQueueSize) override;

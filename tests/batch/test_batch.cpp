@@ -76,6 +76,8 @@ public:
         env.insert("VORLIX_COM2", path("no-such-device-2"));
         env.insert("XDG_CONFIG_HOME", path("config"));
         env.remove("DISPLAY");
+        // Nothing of the desktop session is needed, and nothing may be said of its absence.
+        env.remove("XDG_RUNTIME_DIR");
         radload.setProcessEnvironment(env);
         radload.setWorkingDirectory(dir.path());
         radload.start(kRadload, args);
@@ -122,6 +124,8 @@ private Q_SLOTS:
         const Run r = shop.run({"--program", shop.path("RADIO.OBJ"), "--no-retain"});
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         QVERIFY(r.out.contains("done"));
+        // Standard error carries only the program's own messages, and a good run has none.
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
         QVERIFY(r.out.contains(QRegularExpression("page 511/511 +100%")));
         QVERIFY(!QFile::exists(shop.path("config/RADLOAD.INI")));
 

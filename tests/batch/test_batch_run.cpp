@@ -104,7 +104,9 @@ private Q_SLOTS:
         for (const QString& said :
              {QStringLiteral("Time outx"), QStringLiteral("VORLIX "), QStringLiteral("Boot file"),
               QStringLiteral("allocat"), QString()}) {
-            const loader::RunEnd end{outcome, said, -1};
+            loader::RunEnd end;
+            end.outcome = outcome;
+            end.message = said;
             QCOMPARE(programmer::exitStatus(end.outcome), status);
         }
     }
@@ -119,7 +121,8 @@ private Q_SLOTS:
                               "programming, confirmed\n"),
                  qPrintable(out));
         QVERIFY2(out.contains(QRegularExpression("page 511/511 +100%")), qPrintable(out));
-        QVERIFY2(out.endsWith("done\n"), qPrintable(out));
+        // Its last line says how it ended.
+        QVERIFY2(out.endsWith("done\nONE.OBJ programmed on COM1, 1 page, 0:07\n"), qPrintable(out));
         QVERIFY(r.err.text().isEmpty());
         QVERIFY(r.radio.dtrSet());
         QVERIFY(!r.driver.isOpen());
@@ -134,7 +137,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("no header acknowledge") << "no-header-ack" << 6 << "Time out error 1!";
         QTest::newRow("wrong handshake") << "wrong-handshake" << 3 << "VORLIX does not respond";
-        QTest::newRow("wrong wake reply") << "wrong-wake-reply" << 3 << "";
+        QTest::newRow("wrong wake reply")
+            << "wrong-wake-reply" << 3 << "Unexpected reply 0x5A from VORLIX";
     }
     void stopsGiveTheEnginesOutcome() {
         QFETCH(QString, fault);
@@ -144,9 +148,40 @@ private Q_SLOTS:
         r.radio.setFault(*radiosim::faultFromName(fault.toStdString()), 2);
         QCOMPARE(r.programs(QStringLiteral("ONE.OBJ")), status);
         QCOMPARE(programmer::exitStatus(r.run.engine().end()->outcome), status);
+        // Why it stopped is a message: on the error stream, and the output's last line is
+        // no failure of its own.
         QVERIFY2(r.err.text().contains(message), qPrintable(r.err.text()));
+        QVERIFY2(!r.out.text().contains(message), qPrintable(r.out.text()));
+        QVERIFY2(r.err.text().endsWith("RadLoad: Stopped before programming: " + message.toUtf8() +
+                                       "\n") ||
+                     r.err.text().contains("RadLoad: Stopped at page 2: " + message),
+                 qPrintable(r.err.text()));
         QVERIFY(r.radio.dtrSet());
         QVERIFY(!r.driver.isOpen());
+    }
+
+    // A damaged file is refused before the port is opened, with the page write's message.
+    void damagedFileNeverReachesThePort() {
+        BatchRig r;
+        r.write("BAD.OBJ", hexrec::data(0x0100, hexrec::bytes(16, 0x40)) + "\n:1001100000\n");
+        QCOMPARE(r.programs(QStringLiteral("BAD.OBJ")), BatchExit::kObjectFile);
+        QVERIFY(r.driver.calls().empty());
+        QVERIFY2(r.err.text().contains("BAD.OBJ line 2: ") &&
+                     r.err.text().contains("Nothing was sent to the radio."),
+                 qPrintable(r.err.text()));
+        QVERIFY(!r.out.text().contains("Loading boot code"));
+    }
+
+    // A port name from the settings file is shown with its control characters escaped, so
+    // none of them acts on the terminal.
+    void portNameIsShownEscaped() {
+        BatchRig r;
+        QDir().mkpath(r.dir.filePath("config"));
+        r.write("config/RADLOAD.INI", "[File]\nDefaultDir=x\n[Options]\nPort=COM1\x1b[2J\n");
+        QCOMPARE(r.programs(QStringLiteral("ONE.OBJ")), BatchExit::kPort);
+        QVERIFY2(r.out.text().contains("through COM1\\x1B[2J"), qPrintable(r.out.text()));
+        QVERIFY(!r.out.text().contains('\x1b'));
+        QVERIFY(!r.err.text().contains('\x1b'));
     }
 };
 

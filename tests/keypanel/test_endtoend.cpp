@@ -194,8 +194,15 @@ private Q_SLOTS:
         QVERIFY2(trace().contains(sent), qPrintable(trace()));
         QVERIFY(trace().startsWith(QLatin1String("# KEYPANEL line trace")));
 
+        // A kill closes the panel as its own close does: the port closed, no line switched.
         program.terminate();
         QVERIFY(program.waitForFinished(kDeadlineMs));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 128 + 15);
+        QVERIFY2(trace().contains(QRegularExpression(QStringLiteral("--    close port\n.*--    end "
+                                                                    "of trace\n$"))),
+                 qPrintable(trace()));
+        QVERIFY2(!trace().contains(QLatin1String("--    line ")), qPrintable(trace()));
         simulator.terminate();
         QVERIFY(simulator.waitForFinished(kDeadlineMs));
     }

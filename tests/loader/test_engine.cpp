@@ -292,6 +292,61 @@ private Q_SLOTS:
         QCOMPARE(int(r.radio.pagesWritten().size()), 2);
     }
 
+    // The one line that keeps a run's end in view.
+    void summaries() {
+        loader::RunEnd done;
+        done.outcome = RunOutcome::Done;
+        done.file = QStringLiteral("RADIO.OBJ");
+        done.port = QStringLiteral("COM1");
+        done.pagesWritten = 455;
+        done.elapsed = platform::ms(83'400);
+        QCOMPARE(done.summary(), QStringLiteral("RADIO.OBJ programmed on COM1, 455 pages, 1:23"));
+        done.pagesWritten = 1;
+        done.port = QStringLiteral("COM1\x1b[2J");
+        QCOMPARE(done.summary(),
+                 QStringLiteral("RADIO.OBJ programmed on COM1\\x1B[2J, 1 page, 1:23"));
+
+        loader::RunEnd stopped;
+        stopped.outcome = RunOutcome::Timeout;
+        stopped.message = QStringLiteral("Time out error 2!");
+        stopped.page = 36;
+        QCOMPARE(stopped.summary(), QStringLiteral("Stopped at page 36: Time out error 2!"));
+        stopped.outcome = RunOutcome::BootFile;
+        stopped.message = QStringLiteral("Boot file damaged\nboot.obj line 3: a cut line");
+        stopped.page = -1;
+        QCOMPARE(stopped.summary(),
+                 QStringLiteral("Stopped before programming: Boot file damaged boot.obj line 3: "
+                                "a cut line"));
+
+        loader::RunEnd cancelled;
+        cancelled.outcome = RunOutcome::Cancelled;
+        cancelled.message = QStringLiteral("Cancelled");
+        QCOMPARE(cancelled.summary(), QStringLiteral("Cancelled before programming"));
+    }
+
+    // The program told to end while a message of a step is up (a logout at "BB error!"):
+    // once the message returns, the step goes no further, and nothing more reaches the line.
+    void closedWhileAMessageIsUp() {
+        EngineRig r;
+        r.radio.setFault(Fault::BbOnceOnData, 1);
+        QObject::connect(&r.engine, &ProgrammingEngine::message, [&](MessageKind, QString text) {
+            if (text == QLatin1String("BB error!")) {
+                r.engine.cancel(QStringLiteral("SIGTERM received"));
+            }
+        });
+        QVERIFY(r.runToEnd());
+        QCOMPARE(r.finished->outcome, RunOutcome::Cancelled);
+        QCOMPARE(r.finished->message, QStringLiteral("SIGTERM received"));
+        QCOMPARE(r.finished->page, 1);
+        QCOMPARE(r.finished->summary(), QStringLiteral("Cancelled at page 1: SIGTERM received"));
+        const std::size_t sent = r.driver.sentToRadio().size();
+        r.scheduler.advance(5000);
+        QCOMPARE(r.driver.sentToRadio().size(), sent);
+        QVERIFY(!r.engine.isRunning());
+        QCOMPARE(r.stops, 0);
+        QVERIFY(r.switchedOff());
+    }
+
     // The trace names the step from the engine's own table: the boot steps until the pages
     // begin, then the page and its step, and the boot step again once the image is released.
     void stepDescriptions() {

@@ -1,6 +1,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <csignal>
 #include <stdexcept>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/GuardedApplication.h"
 #include "platform/HandlerGuard.h"
 #include "platform/RecordingDialogs.h"
+#include "platform/SignalWatcher.h"
 #include "platform/StepTimer.h"
 #include "platform/VirtualScheduler.h"
 
@@ -25,6 +27,22 @@ struct TickLog {
 class TestPlatform : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A watched signal reaches the message loop as an event, once per signal, and no longer
+    // ends the program by itself.
+    void watchedSignalsArriveInTheLoop() {
+        platform::SignalWatcher watcher({SIGHUP, SIGTERM});
+        QVERIFY(watcher.isWatching());
+        QSignalSpy received(&watcher, &platform::SignalWatcher::received);
+        ::raise(SIGHUP);
+        ::raise(SIGTERM);
+        ::raise(SIGHUP);
+        QTRY_COMPARE(received.size(), 3);
+        QCOMPARE(received[0][0].toInt(), int(SIGHUP));
+        QCOMPARE(received[1][0].toInt(), int(SIGTERM));
+        QCOMPARE(platform::SignalWatcher::name(SIGTERM), QString("SIGTERM"));
+        QCOMPARE(platform::SignalWatcher::exitStatus(SIGINT), 130);
+    }
+
     void schedulerRunsInTimeOrder() {
         VirtualScheduler s;
         QStringList order;

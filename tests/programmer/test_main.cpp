@@ -386,6 +386,130 @@ private Q_SLOTS:
         QVERIFY2(rig.dialogs.entries().empty(), qPrintable(rig.dialogs.texts().join(" | ")));
     }
 
+    // Radio, Program checks the chosen file whole before the radio is touched: a damaged one
+    // gets the page write's own message and the radio window never opens.
+    void damagedFileIsRefusedBeforeTheRadioIsTouched() {
+        MainRig rig;
+        programmer::RadLoad& app = rig.start();
+        QFile::copy(VORLIX_SOURCE_DIR "/programmer/demo/boot.obj", rig.dir.filePath("boot.obj"));
+        // The second record's checksum does not fit.
+        QVERIFY(writeFile(rig.dir.filePath("RADIO.OBJ"),
+                          ":101080000102030405060708090A0B0C0D0E0F10D8\r\n"
+                          ":10109000000102030405060708090A0B0C0D0E0F00\r\n:00000001FF\r\n"));
+        rig.files.choose(rig.dir.filePath("RADIO.OBJ"));
+        rig.action("openAction")->trigger();
+        bool shown = false;
+        whenModal(&app.programmingWindow(), [&] {
+            shown = app.programmingWindow().isVisible();
+            app.programmingWindow().reject();
+        });
+        rig.action("programAction")->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(!shown);
+        QVERIFY(rig.driver.calls().empty());
+        QCOMPARE(rig.dialogs.entries().size(), size_t(1));
+        QCOMPARE(rig.dialogs.entries()[0].kind, platform::RecordingDialogs::Kind::Message);
+        QVERIFY2(rig.dialogs.texts()[0].startsWith("RADIO.OBJ line 2: checksum") &&
+                     rig.dialogs.texts()[0].endsWith("\nNothing was sent to the radio."),
+                 qPrintable(rig.dialogs.texts()[0]));
+        QVERIFY2(rig.window().statusLine().startsWith(
+                     "Stopped before programming: RADIO.OBJ line 2: checksum"),
+                 qPrintable(rig.window().statusLine()));
+    }
+
+    // A logout or a kill during the pages: the run stops as Cancel would stop it, though
+    // Cancel is hidden then; the window closes, the radio is switched off, the settings are
+    // stored as at a close, and the status line says why.
+    void endBySignalStopsTheRunLikeCancel() {
+        MainRig rig;
+        programmer::RadLoad& app = rig.start();
+        QFile::copy(VORLIX_SOURCE_DIR "/programmer/demo/boot.obj", rig.dir.filePath("boot.obj"));
+        QFile::copy(VORLIX_SOURCE_DIR "/programmer/demo/RADIO.OBJ", rig.dir.filePath("RADIO.OBJ"));
+        rig.files.choose(rig.dir.filePath("RADIO.OBJ"));
+        rig.action("openAction")->trigger();
+        rig.action("retainAction")->trigger();
+
+        programmer::ProgrammingWindow& radCom = app.programmingWindow();
+        QPushButton* ok = find<QPushButton>(radCom, "okButton");
+        whenModal(&radCom, [&] {
+            rig.scheduler.advanceUntil([&] { return ok->isVisible(); }, 5000);
+            click(ok);
+            rig.scheduler.advanceUntil([&] { return app.engine().currentPage() >= 40; }, 60000);
+            QVERIFY(!find<QPushButton>(radCom, "cancelButton")->isVisible());
+            app.endBySignal("SIGTERM received");
+        });
+        rig.action("programAction")->trigger();
+        QVERIFY(!radCom.isVisible());
+        QVERIFY(!app.engine().isActive());
+        QVERIFY(rig.radio.dtrSet());
+        QVERIFY(!rig.driver.isOpen());
+        QCOMPARE(rig.window().statusLine(),
+                 QString("Cancelled at page %1: SIGTERM received").arg(app.engine().end()->page));
+        QVERIFY(!rig.window().isVisible());
+        QVERIFY(rig.ini().contains("Retain=0"));
+        QVERIFY(rig.dialogs.entries().empty());
+    }
+
+    // Two runs in one program: OK clicked with the mouse the first time leaves the focus on
+    // Cancel once OK hides; at the next "Ready for Programming" Enter must still mean OK. The
+    // status line keeps each run's end in view, and a stopped window keeps its reason.
+    void enterMeansOkAtEveryShowingAndTheStatusLineKeepsTheEnd() {
+        MainRig rig;
+        programmer::RadLoad& app = rig.start();
+        QFile::copy(VORLIX_SOURCE_DIR "/programmer/demo/boot.obj", rig.dir.filePath("boot.obj"));
+        QVERIFY(writeFile(rig.dir.filePath("RADIO.OBJ"),
+                          ":10108000" + QByteArray("0102030405060708090A0B0C0D0E0F10D8\r\n") +
+                              ":00000001FF\r\n"));
+        rig.files.choose(rig.dir.filePath("RADIO.OBJ"));
+        rig.action("openAction")->trigger();
+        QVERIFY(rig.window().statusLine().isEmpty());
+
+        programmer::ProgrammingWindow& radCom = app.programmingWindow();
+        QPushButton* ok = find<QPushButton>(radCom, "okButton");
+        QLabel* status = find<QLabel>(radCom, "statusLabel");
+        auto run = [&](bool withEnter) {
+            bool ready = false;
+            whenModal(&radCom, [&] {
+                // The window has the keyboard, as on a desktop, so clicks and hidden buttons
+                // move the focus as they do there.
+                radCom.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&radCom));
+                ready = rig.scheduler.advanceUntil([&] { return ok->isVisible(); }, 5000);
+                if (withEnter) {
+                    QWidget* focus = radCom.focusWidget();
+                    QTest::keyClick(focus ? focus : &radCom, Qt::Key_Return);
+                } else {
+                    click(ok);
+                }
+                rig.scheduler.advanceUntil([&] { return !radCom.isVisible(); }, 60000);
+            });
+            rig.action("programAction")->trigger();
+            QVERIFY(ready);
+        };
+        run(false);
+        QCOMPARE(rig.radio.pagesWritten(), std::vector<int>({33}));
+        QCOMPARE(rig.window().statusLine(), QString("RADIO.OBJ programmed on COM1, 1 page, 0:07"));
+        run(true);
+        QCOMPARE(status->text(), QString("done"));
+        QCOMPARE(rig.radio.pagesWritten(), std::vector<int>({33, 33}));
+        QCOMPARE(rig.window().statusLine(), QString("RADIO.OBJ programmed on COM1, 1 page, 0:07"));
+
+        // A radio that stops answering: the window keeps the reason while it waits for
+        // Cancel, and the main window's status line keeps it afterwards.
+        rig.radio.setFault(radiosim::Fault::NoDataAck, 33);
+        whenModal(&radCom, [&] {
+            rig.scheduler.advanceUntil([&] { return ok->isVisible(); }, 5000);
+            click(ok);
+            QPushButton* cancel = find<QPushButton>(radCom, "cancelButton");
+            rig.scheduler.advanceUntil([&] { return cancel->isVisible(); }, 60000);
+            QCOMPARE(status->text(), QString("Time out error 2!"));
+            click(cancel);
+        });
+        rig.action("programAction")->trigger();
+        QCOMPARE(rig.window().statusLine(), QString("Stopped at page 33: Time out error 2!"));
+        QCOMPARE(rig.dialogs.texts(), QStringList({"Time out error 2!"}));
+    }
+
     // The real dialog: it lists object files in any letter case and nothing else, starts in
     // the folder asked for, takes only an existing file and adds "obj" to a typed name.
     void realOpenDialogMatchesObjInAnyCase() {

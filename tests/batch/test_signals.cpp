@@ -1,0 +1,137 @@
+// Ctrl-C, a kill and a hang-up during the pages of a run from the terminal: the built program
+// as a child process against the simulated radio program, in real time. Each stops the run
+// the way Cancel does: the radio switched off, the port closed (a new run opens it at once),
+// the trace told why, and nothing sent after the stop.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+#include "tests/SimulatorProcess.h"
+
+namespace {
+
+const QString kRadload = QStringLiteral(VORLIX_BINARY_DIR "/programmer/radload");
+const QString kDemo = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo");
+constexpr int kDeadlineMs = 60'000;
+
+QString readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+}
+
+}  // namespace
+
+class TestSignals : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void signalStopsTheRunLikeCancel_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("twice");  // a second one while the stop runs
+        QTest::newRow("Ctrl-C") << int(SIGINT) << "SIGINT" << false;
+        QTest::newRow("Ctrl-C twice") << int(SIGINT) << "SIGINT" << true;
+        QTest::newRow("kill") << int(SIGTERM) << "SIGTERM" << false;
+        QTest::newRow("hang-up") << int(SIGHUP) << "SIGHUP" << false;
+    }
+    void signalStopsTheRunLikeCancel() {
+        QFETCH(int, signal);
+        QFETCH(QString, name);
+        QFETCH(bool, twice);
+
+        QTemporaryDir dir;
+        QFile::copy(kDemo + "/boot.obj", dir.filePath("boot.obj"));
+        QFile::copy(kDemo + "/RADIO.OBJ", dir.filePath("RADIO.OBJ"));
+        QFile one(dir.filePath("ONE.OBJ"));
+        QVERIFY(one.open(QIODevice::WriteOnly));
+        one.write(":101000000102030405060708090A0B0C0D0E0F1058\r\n:00000001FF\r\n");
+        one.close();
+        QProcess sim;
+        const QString device =
+            testing::startSimulator(sim, {"--report", dir.filePath("report.txt")}, 10'000);
+        QVERIFY(!device.isEmpty());
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VORLIX_COM1", device);
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.remove("DISPLAY");
+        QProcess radload;
+        radload.setProcessEnvironment(env);
+        radload.setWorkingDirectory(dir.path());
+        radload.start(kRadload, {"--program", dir.filePath("RADIO.OBJ"), "--no-retain", "--trace",
+                                 dir.filePath("trace.txt")});
+        QVERIFY(radload.waitForStarted(10'000));
+
+        // Mid-pages: the progress line of the first tenth.
+        QByteArray out;
+        QDeadlineTimer deadline(kDeadlineMs);
+        while (!out.contains("10%") && !deadline.hasExpired() &&
+               radload.state() == QProcess::Running) {
+            radload.waitForReadyRead(100);
+            out += radload.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("10%"), out.constData());
+        ::kill(static_cast<pid_t>(radload.processId()), signal);
+        if (twice) {
+            ::kill(static_cast<pid_t>(radload.processId()), signal);
+        }
+        QVERIFY(radload.waitForFinished(10'000));
+        QCOMPARE(radload.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(radload.exitCode(), 128 + signal);
+
+        // One line names the signal and where the run was.
+        const QString err = QString::fromLocal8Bit(radload.readAllStandardError());
+        const auto last =
+            QRegularExpression(
+                QStringLiteral("RadLoad: Cancelled at page (\\d+): %1 received\\n$").arg(name))
+                .match(err);
+        QVERIFY2(last.hasMatch(), qPrintable(err));
+        const int page = last.captured(1).toInt();
+
+        // The trace says why, then the radio is switched off and the port closed; no byte
+        // goes out after the stop.
+        const QString trace = readAll(dir.filePath("trace.txt"));
+        const int stop =
+            trace.indexOf(QStringLiteral("stop %1 received at page %2").arg(name).arg(page));
+        QVERIFY2(stop > 0, qPrintable(trace.right(2000)));
+        const QString after = trace.mid(stop);
+        QVERIFY2(!after.contains("PC>"), qPrintable(after));
+        const int dtr = after.indexOf("DTR set (radio power off)");
+        const int rts = after.indexOf("RTS set (boot mode off)");
+        const int close = after.indexOf("close port");
+        QVERIFY2(dtr > 0 && rts > dtr && close > rts, qPrintable(after));
+
+        // The port is free at once: a new run programs the radio.
+        QProcess again;
+        again.setProcessEnvironment(env);
+        again.setWorkingDirectory(dir.path());
+        again.start(kRadload, {"--program", dir.filePath("ONE.OBJ"), "--no-retain"});
+        QVERIFY(again.waitForFinished(kDeadlineMs));
+        QVERIFY2(again.exitCode() == 0, again.readAllStandardError().constData());
+
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(10'000));
+        const QString report = readAll(dir.filePath("report.txt"));
+        QVERIFY2(report.contains("violations: 0"), qPrintable(report));
+        // The stopped run's pages all lie at or below the page it stopped at; the second run
+        // starts again from the first.
+        const auto pages = QRegularExpression("pages written: \\d+\\n((?:  .*\\n)*)").match(report);
+        QVERIFY(pages.hasMatch());
+        const QStringList written =
+            pages.captured(1).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        int previous = -1;
+        for (const QString& p : written) {
+            if (p.toInt() <= previous) {
+                break;  // the second run
+            }
+            QVERIFY2(p.toInt() <= page, qPrintable(pages.captured(1)));
+            previous = p.toInt();
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSignals)
+#include "test_signals.moc"
