@@ -98,10 +98,14 @@ int runWindows(int argc, char** argv, const programmer::CommandLine& cmd) {
         }
         ending = true;
         const QString name = platform::SignalWatcher::name(signal);
-        if (trace && radload.engine().isActive()) {
-            trace->note("stop", QStringLiteral("%1 received: the run is cancelled, the radio "
+        const loader::ProgrammingEngine& engine = radload.engine();
+        if (trace && engine.isActive()) {
+            const QString where = engine.isWriting()
+                                      ? QStringLiteral("at page %1").arg(engine.currentPage())
+                                      : QStringLiteral("before programming");
+            trace->note("stop", QStringLiteral("%1 received %2: the run is cancelled, the radio "
                                                "switched off")
-                                    .arg(name));
+                                    .arg(name, where));
         }
         radload.endBySignal(QStringLiteral("%1 received").arg(name));
         QCoreApplication::exit(platform::SignalWatcher::exitStatus(signal));
