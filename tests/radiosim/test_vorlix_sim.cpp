@@ -156,6 +156,10 @@ private Q_SLOTS:
             QCOMPARE(port.expect(1), Bytes{0xAA});
             QCOMPARE(port.driver.closeComm(port.id), 0);
         }
+        // The simulator sees the port closed only while nobody has it open: a program that
+        // opened it again within microseconds would not be seen to have closed it. The next
+        // program comes later, as a technician's next start does.
+        QTest::qWait(50);
         {
             // The simulator survives the close and serves the next opener.
             Port port;
