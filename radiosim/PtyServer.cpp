@@ -139,6 +139,9 @@ void PtyServer::hungUp(TimeNs now) {
         m_radio.setDtr(true, now);
         m_radio.setDtr(false, now);
     }
+    if (m_options.onHangUp) {
+        m_options.onHangUp(m_hangUps);
+    }
 }
 
 bool PtyServer::writeDue(TimeNs now) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "platform/Time.h"
@@ -23,6 +24,9 @@ class PtyServer {
 public:
     struct Options {
         bool powerCycleOnHangUp = true;
+        // Told each time the server sees the PC close the port (the count so far), from
+        // run()'s thread.
+        std::function<void(int hangUps)> onHangUp;
     };
     enum class End {
         Stopped,      // requestStop(), e.g. from a signal handler

@@ -256,6 +256,12 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Whoever watches the simulator (a technician, a test) sees when a program let go of
+    // the port.
+    serverOptions.onHangUp = [](int hangUps) {
+        std::fprintf(stderr, "vorlix-sim: the port was closed (%d)\n", hangUps);
+        std::fflush(stderr);
+    };
     PtyServer server(radio, serverOptions);
     if (!server.open()) {
         std::fprintf(stderr, "vorlix-sim: %s\n", server.error().c_str());

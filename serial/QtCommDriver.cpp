@@ -1,15 +1,19 @@
 #include "QtCommDriver.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QtGlobal>
 #include <algorithm>
+#include <utility>
 
 #include "serial/CommDcb.h"
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -80,6 +84,39 @@ QString accessDeniedText(const QString& device, const std::string& name, gid_t g
                "again.")
         .arg(where, group);
 }
+
+// The device's own path, with every symlink, "." and ".." resolved. A name that does not
+// resolve is kept as given, and the open fails on it as it would have.
+QString ownPath(const QString& device) {
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    return canonical.isEmpty() ? device : canonical;
+}
+
+// Opens the device and takes its flock() before anything else touches it: a device that
+// another program holds must be left exactly as that program set it up, its line settings and
+// its exclusive open included. The descriptor, or -1 with errno (EWOULDBLOCK: another program
+// holds the lock; EBUSY: another program holds the device exclusively).
+int lockDevice(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return -1;
+    }
+    int r = 0;
+    do {
+        r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r < 0 && errno == EINTR);
+    if (r != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
 #endif
 
 }  // namespace
@@ -99,6 +136,22 @@ QString deviceForPort(const std::string& name) {
     return QString::fromLatin1(kPortNames[i]);
 #else
     return QStringLiteral("/dev/ttyS%1").arg(i);
+#endif
+}
+
+QtCommDriver::DeviceLock::DeviceLock(DeviceLock&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)) {}
+
+QtCommDriver::DeviceLock& QtCommDriver::DeviceLock::operator=(DeviceLock&& other) noexcept {
+    std::swap(m_fd, other.m_fd);
+    return *this;
+}
+
+QtCommDriver::DeviceLock::~DeviceLock() {
+#ifdef Q_OS_UNIX
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
 #endif
 }
 
@@ -128,6 +181,7 @@ OpenResult QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueue
         return {OpenFailure::kAlreadyOpen, {}};
     }
     const QString device = deviceForPort(name);
+    DeviceLock lock;
 
 #ifdef Q_OS_UNIX
     const QByteArray path = QFile::encodeName(device);
@@ -141,10 +195,22 @@ OpenResult QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueue
     if (!found || (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES)) {
         return {OpenFailure::kAccessDenied, accessDeniedText(device, name, found ? st.st_gid : 0)};
     }
+    // Whatever name the device was given, it is opened by its own path, so QSerialPort's lock
+    // file is the same one for every name. The flock() is on the device node itself, which
+    // every name leads to.
+    const QString openPath = ownPath(device);
+    const int lockFd = lockDevice(openPath);
+    const int lockError = lockFd >= 0 ? 0 : errno;
+    if (lockError == EWOULDBLOCK || lockError == EBUSY) {
+        return {OpenFailure::kAlreadyOpen, {}};
+    }
+    lock = DeviceLock(lockFd);
+#else
+    const QString openPath = device;
 #endif
 
     auto serial = std::make_unique<QSerialPort>();
-    serial->setPortName(device);
+    serial->setPortName(openPath);
     serial->setBaudRate(QSerialPort::Baud9600);
     serial->setDataBits(QSerialPort::Data8);
     serial->setParity(QSerialPort::NoParity);
@@ -167,9 +233,20 @@ OpenResult QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueue
                             .arg(device, QString::fromStdString(name), serial->errorString())};
         }
     }
+#ifdef Q_OS_UNIX
+    // Any other refusal of the lock's open met QSerialPort's open too, which described it
+    // above. A device that opened for it all the same is not known to be this program's alone.
+    if (!lock.isHeld()) {
+        serial->close();
+        return {OpenFailure::kSystemRefused,
+                QStringLiteral("Cannot open %1 (%2): %3")
+                    .arg(device, QString::fromStdString(name), qt_error_string(lockError))};
+    }
+#endif
     serial->clearError();
 
     auto port = std::make_unique<Port>();
+    port->lock = std::move(lock);
     port->device = device;
     port->doneAt = m_scheduler.now();
     QSerialPort* raw = serial.get();

@@ -19,7 +19,11 @@ namespace serial {
 QString deviceForPort(const std::string& name);
 
 // The communications driver on QSerialPort. The identifier of an open port is its number
-// less one (COM1 is 0), so a port is open at most once. Reads and writes never wait:
+// less one (COM1 is 0), so a port is open at most once. A device is open in one program at a
+// time, whatever name each gives it (a symlink, /dev/serial/by-id/..., the device's own name):
+// it is opened by its own path, so QSerialPort's lock file names it the same way every time,
+// and it is held with flock() as other serial tools hold it; either hold refuses a second
+// open with OpenFailure::kAlreadyOpen. Reads and writes never wait:
 // - a read asks the system how many bytes wait and pulls them only then, so it sees every
 //   byte that has reached the device even when the event loop has not run since;
 // - a write queues and hands the bytes to the device at once; the queue grows beyond the
@@ -48,7 +52,26 @@ public:
     platform::TimeNs now() const override;
 
 private:
+    // A descriptor of the device that holds its flock() until it is closed, by closeComm or by
+    // the system when the program dies.
+    class DeviceLock {
+    public:
+        DeviceLock() = default;
+        explicit DeviceLock(int fd) : m_fd(fd) {}
+        DeviceLock(DeviceLock&& other) noexcept;
+        DeviceLock& operator=(DeviceLock&& other) noexcept;
+        DeviceLock(const DeviceLock&) = delete;
+        DeviceLock& operator=(const DeviceLock&) = delete;
+        ~DeviceLock();
+
+        bool isHeld() const { return m_fd >= 0; }
+
+    private:
+        int m_fd = -1;
+    };
+
     struct Port {
+        DeviceLock lock;  // before the device, so it is let go only after the device is closed
         std::unique_ptr<QSerialPort> serial;
         QString device;
         platform::TimeNs doneAt = 0;

@@ -2,6 +2,7 @@
 // QSerialPort driver on the pseudo-terminal it names, ended with SIGTERM. Every wait is for a
 // condition with a generous deadline.
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -156,6 +157,15 @@ private Q_SLOTS:
             QCOMPARE(port.expect(1), Bytes{0xAA});
             QCOMPARE(port.driver.closeComm(port.id), 0);
         }
+        // The simulator sees the port closed only while nobody has it open: the next program
+        // comes once it has, as a technician's next start does.
+        QByteArray notices;
+        QDeadlineTimer noticed(10000);
+        while (!notices.contains("the port was closed (1)") && !noticed.hasExpired()) {
+            sim.waitForReadyRead(50);
+            notices += sim.readAllStandardError();
+        }
+        QVERIFY2(notices.contains("the port was closed (1)"), notices.constData());
         {
             // The simulator survives the close and serves the next opener.
             Port port;

@@ -9,6 +9,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -285,6 +287,125 @@ private Q_SLOTS:
         const int id = other.openComm("COM1", 512, 700).id;
         QVERIFY(id >= 0);
         QCOMPARE(other.closeComm(id), 0);
+    }
+
+    // One device is one device whatever it is called: a second program that names it another
+    // way (its own name, a symlink as /dev/serial/by-id/ has, a symlink to that one) is refused
+    // while the first holds it, and gets it at once when the first closes it.
+    void sameDeviceUnderAnyNameIsOneDevice_data() {
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("secondName");
+        QTest::newRow("its own name twice") << "pty"
+                                            << "pty";
+        QTest::newRow("a symlink") << "pty"
+                                   << "link";
+        QTest::newRow("a symlink to the symlink") << "pty"
+                                                  << "link-to-link";
+        QTest::newRow("symlink first, own name second") << "link"
+                                                        << "pty";
+        QTest::newRow("a path through ..") << "link-to-link"
+                                           << "dotted";
+    }
+    void sameDeviceUnderAnyNameIsOneDevice() {
+        QFETCH(QString, firstName);
+        QFETCH(QString, secondName);
+        Pty pty;
+        if (!pty.ok()) {
+            VORLIX_SKIP("no pseudo-terminal available");
+        }
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("link"));
+        const QString linkToLink = dir.filePath(QStringLiteral("link-to-link"));
+        QCOMPARE(::symlink(QFile::encodeName(pty.slave).constData(), QFile::encodeName(link)), 0);
+        QCOMPARE(::symlink(QFile::encodeName(link).constData(), QFile::encodeName(linkToLink)), 0);
+        const QMap<QString, QString> names{
+            {"pty", pty.slave},
+            {"link", link},
+            {"link-to-link", linkToLink},
+            {"dotted", QString(pty.slave).replace("/pts/", "/pts/../pts/")},
+        };
+
+        platform::VirtualScheduler clock;
+        QtCommDriver first(clock);
+        QtCommDriver second(clock);
+        qputenv("VORLIX_COM1", QFile::encodeName(names[firstName]));
+        const int id = first.openComm("COM1", 512, 700).id;
+        QVERIFY(id >= 0);
+        qputenv("VORLIX_COM1", QFile::encodeName(names[secondName]));
+        qputenv("VORLIX_COM2", QFile::encodeName(names[secondName]));
+        QCOMPARE(second.openComm("COM1", 512, 700).id, OpenFailure::kAlreadyOpen);
+        // The same program too, when two of its ports name one device.
+        QCOMPARE(first.openComm("COM2", 512, 700).id, OpenFailure::kAlreadyOpen);
+        qunsetenv("VORLIX_COM2");
+
+        QCOMPARE(first.closeComm(id), 0);
+        const int again = second.openComm("COM1", 512, 700).id;
+        qunsetenv("VORLIX_COM1");
+        QVERIFY(again >= 0);
+        QCOMPARE(second.closeComm(again), 0);
+    }
+
+    // A program on QSerialPort that holds the device by its own name is seen through its lock
+    // file by a program that names the device through a symlink.
+    void lockFileHoldIsSeenUnderAnyName() {
+        Pty pty;
+        if (!pty.ok()) {
+            VORLIX_SKIP("no pseudo-terminal available");
+        }
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("link"));
+        QCOMPARE(::symlink(QFile::encodeName(pty.slave).constData(), QFile::encodeName(link)), 0);
+        QSerialPort other;
+        other.setPortName(pty.slave);
+        QVERIFY(other.open(QIODevice::ReadWrite));
+
+        platform::VirtualScheduler clock;
+        QtCommDriver driver(clock);
+        qputenv("VORLIX_COM1", QFile::encodeName(link));
+        QCOMPARE(driver.openComm("COM1", 512, 700).id, OpenFailure::kAlreadyOpen);
+        other.close();
+        const int id = driver.openComm("COM1", 512, 700).id;
+        qunsetenv("VORLIX_COM1");
+        QVERIFY(id >= 0);
+        QCOMPARE(driver.closeComm(id), 0);
+    }
+
+    // Other serial tools hold a device with flock(), as this driver does. A device such a tool
+    // holds is refused and left as that tool set it up; this driver's own hold is seen by such
+    // a tool and ends when the port closes.
+    void flockHoldIsHonouredBothWays() {
+        Pty pty;
+        if (!pty.ok()) {
+            VORLIX_SKIP("no pseudo-terminal available");
+        }
+        const QByteArray device = QFile::encodeName(pty.slave);
+        const int other = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        QCOMPARE(::ioctl(other, TIOCEXCL), 0);
+
+        Rig r(pty);
+        r.open(QStringLiteral("COM1"));
+        QVERIFY(r.port.openFailed());
+        QCOMPARE(r.dialogs.texts(), QStringList({"The device is already open"}));
+        int exclusive = 0;
+        QCOMPARE(::ioctl(other, TIOCGEXCL, &exclusive), 0);
+        QVERIFY2(exclusive != 0, "the refused open took the other tool's exclusive hold away");
+        QCOMPARE(::ioctl(other, TIOCNXCL), 0);
+        ::close(other);
+
+        // Opened before this driver's own exclusive open, which would keep it out.
+        const int tool = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(tool >= 0);
+        r.dialogs.clear();
+        r.open(QStringLiteral("COM1"));
+        QVERIFY(!r.port.openFailed());
+        QVERIFY(r.dialogs.texts().isEmpty());
+        QCOMPARE(::flock(tool, LOCK_EX | LOCK_NB), -1);
+        QCOMPARE(errno, EWOULDBLOCK);
+        r.port.close();
+        QCOMPARE(::flock(tool, LOCK_EX | LOCK_NB), 0);
+        ::close(tool);
     }
 
     void permissionDeniedNamesDeviceAndFix() {
