@@ -181,7 +181,10 @@ void BatchRun::finish(const loader::RunEnd& runEnd) {
     if (m_trace) {
         m_trace->setStepProvider({});
     }
-    end(programmer::exitStatus(runEnd.outcome));
+    const int status = programmer::exitStatus(runEnd.outcome);
+    // A run that was done but whose trace could not be written has lost the service record.
+    const bool traceLost = m_trace && m_trace->writeFailed();
+    end(status == BatchExit::kDone && traceLost ? BatchExit::kTraceFile : status);
 }
 
 void BatchRun::end(int status) {
