@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/RegularFile.h"
 #include "programmer/CommandLine.h"
 #include "programmer/SettingsFile.h"
 #include "programmer/StreamDialogs.h"
@@ -89,9 +90,15 @@ BatchRun::~BatchRun() {
 
 bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial::LineTrace* trace) {
     const QFileInfo file(cmd.programFile);
-    if (!file.isFile()) {
-        m_dialogs.errorBox(QStringLiteral("The object file %1 does not exist")
-                               .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+    // Opened once here, without waiting, so that a FIFO or a device in its place ends the run
+    // before the radio is switched on.
+    const platform::RegularFile opened = platform::RegularFile::openForReading(cmd.programFile);
+    if (!opened.isOpen()) {
+        const QString shown = QDir::toNativeSeparators(file.absoluteFilePath());
+        m_dialogs.errorBox(
+            opened.kind() == platform::RegularFile::Kind::Missing
+                ? QStringLiteral("The object file %1 does not exist").arg(shown)
+                : QStringLiteral("Cannot open the object file %1: %2").arg(shown, opened.reason()));
         end(BatchExit::kObjectFile);
         return false;
     }
