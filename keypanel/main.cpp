@@ -8,6 +8,7 @@
 
 #include "keypanel/KeypadPanel.h"
 #include "platform/Dialogs.h"
+#include "platform/FileName.h"
 #include "platform/GuardedApplication.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Platform.h"
@@ -66,7 +67,17 @@ int main(int argc, char** argv) {
                 std::fputs("keypanel: --trace needs a file name\n", stderr);
                 return kUsageExitStatus;
             }
-            tracePath = QString::fromLocal8Bit(argv[++i]);
+            const QByteArray name(argv[++i]);
+            // A name that is not valid text would name another file once it is text.
+            const auto text = platform::fileNameText(name);
+            if (!text) {
+                std::fprintf(stderr,
+                             "keypanel: Cannot write the trace file %s: its name is not valid "
+                             "UTF-8 text; choose another name\n",
+                             platform::escapedFileName(name).toLocal8Bit().constData());
+                return serial::kTraceFileExitStatus;
+            }
+            tracePath = *text;
             continue;
         }
         panelArgs << a;

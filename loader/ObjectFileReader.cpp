@@ -4,13 +4,23 @@
 #include <QFile>
 
 #include "platform/HandlerGuard.h"
+#include "platform/RegularFile.h"
 
 namespace loader {
 
 ObjectFileReader::Result ObjectFileReader::read(const QString& name, QByteArray& text,
                                                 QString* whyNot) {
-    QFile file(QDir::current().filePath(name));
-    if (!file.open(QIODevice::ReadOnly)) {
+    platform::RegularFile opened =
+        platform::RegularFile::openForReading(QDir::current().filePath(name));
+    if (!opened.isOpen()) {
+        if (whyNot) {
+            *whyNot = opened.reason();
+        }
+        return opened.kind() == platform::RegularFile::Kind::Missing ? Result::Missing
+                                                                     : Result::NotOpened;
+    }
+    QFile file;
+    if (!file.open(opened.takeDescriptor(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (whyNot) {
             *whyNot = file.errorString();
         }

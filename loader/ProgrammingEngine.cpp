@@ -344,9 +344,10 @@ void ProgrammingEngine::bootDownload() {
 
     const QString name = QString::fromLatin1(kBootFileName);
     QByteArray text;
+    QString whyNot;
     ObjectFileReader::Result read = ObjectFileReader::Result::NotOpened;
     try {
-        read = ObjectFileReader::read(name, text);
+        read = ObjectFileReader::read(name, text, &whyNot);
     } catch (...) {
         // The report ends the step; the user needs a way out of the stopped session,
         // whatever the failure (a refused read buffer as much as an input/output error).
@@ -356,10 +357,15 @@ void ProgrammingEngine::bootDownload() {
         show(MessageKind::Report, why);
         return;
     }
-    if (read == ObjectFileReader::Result::NotOpened) {
-        const QString notFound = QStringLiteral("Boot file not found");
-        show(MessageKind::Error, notFound);
-        endAndClose(RunOutcome::BootFile, notFound);
+    if (read == ObjectFileReader::Result::Missing || read == ObjectFileReader::Result::NotOpened) {
+        // "Boot file not found" only where there is none: a FIFO or a folder in its place is
+        // named for what it is.
+        const QString text =
+            read == ObjectFileReader::Result::Missing
+                ? QStringLiteral("Boot file not found")
+                : QStringLiteral("Cannot open the boot file %1: %2").arg(name, whyNot);
+        show(MessageKind::Error, text);
+        endAndClose(RunOutcome::BootFile, text);
         return;
     }
 
@@ -453,7 +459,8 @@ std::optional<ProgrammingEngine::FileProblem> ProgrammingEngine::readProgram(
         }
         QString why;
         read = ObjectFileReader::read(name, text, &why);
-        if (read == ObjectFileReader::Result::NotOpened) {
+        if (read == ObjectFileReader::Result::Missing ||
+            read == ObjectFileReader::Result::NotOpened) {
             throw platform::InOutError(
                 QStringLiteral("Cannot open %1: %2").arg(name, why).toStdString());
         }

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -10,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Dialogs.h"
+#include "RegularFile.h"
 
 namespace platform {
 
@@ -42,9 +42,11 @@ HelpViewer::HelpViewer(Dialogs& dialogs, QString fileName, QStringList searchDir
 
 bool HelpViewer::load() {
     m_foundPath.clear();
+    // The first folder with anything by that name wins: a FIFO or a folder there is reported
+    // for what it is, not passed over for another copy further on.
     for (const QString& dir : m_searchDirs) {
         const QString candidate = QDir(dir).filePath(m_fileName);
-        if (QFileInfo(candidate).isFile()) {
+        if (RegularFile::inspect(candidate).kind() != RegularFile::Kind::Missing) {
             m_foundPath = candidate;
             break;
         }
@@ -58,10 +60,16 @@ bool HelpViewer::load() {
                                .arg(m_fileName, where.join(QLatin1Char('\n'))));
         return false;
     }
-    QFile f(m_foundPath);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    RegularFile opened = RegularFile::openForReading(m_foundPath);
+    QString whyNot = opened.reason();
+    QFile f;
+    if (opened.isOpen() && !f.open(opened.takeDescriptor(), QIODevice::ReadOnly | QIODevice::Text,
+                                   QFileDevice::AutoCloseHandle)) {
+        whyNot = f.errorString();
+    }
+    if (!f.isOpen()) {
         m_dialogs.errorBox(tr("Cannot read the help file %1: %2")
-                               .arg(QDir::toNativeSeparators(m_foundPath), f.errorString()));
+                               .arg(QDir::toNativeSeparators(m_foundPath), whyNot));
         return false;
     }
     QString error;

@@ -17,8 +17,8 @@ class Dialogs;
 // The help engine: a small window that shows the topics of one help file, found by its bare
 // name in a list of folders (the first folder that has it wins). The file is read anew at
 // each request, so a file put in place while the program runs is found. A missing or broken
-// file, or a context the file does not have, is reported in an error box; nothing else
-// changes.
+// file, one that is no regular file (a FIFO, a folder), or a context the file does not have,
+// is reported in an error box; nothing else changes.
 class HelpViewer : public QWidget {
     Q_OBJECT
 public:

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <string>
 
+#include "platform/RegularFile.h"
+
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
@@ -16,19 +18,58 @@ namespace {
 
 // The file as it stands now. Each read and each write looks at the file afresh, so what
 // another copy of the program wrote in between is seen, as with the private-profile calls.
-void load(const QString& path, CSimpleIniA& ini) {
+// Empty when the file could be used (a missing one can), else why not; ini then stays empty.
+QString load(const QString& path, CSimpleIniA& ini) {
     ini.SetSpaces(false);
     ini.SetMultiKey(false);
     ini.SetMultiLine(false);
     ini.SetQuotes(false);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return;
+    platform::RegularFile file = platform::RegularFile::openForReading(path);
+    if (!file.isOpen()) {
+        return file.kind() == platform::RegularFile::Kind::Missing
+                   ? QString()
+                   : QStringLiteral("Cannot read the settings file %1: %2")
+                         .arg(path, file.reason());
     }
-    const QByteArray data = f.readAll();
+    QFile f;
+    if (!f.open(file.takeDescriptor(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        return QStringLiteral("Cannot read the settings file %1: %2").arg(path, f.errorString());
+    }
+    const QByteArray data = f.read(IniFile::kMaxSize + 1);
+    if (f.error() != QFileDevice::NoError) {
+        return QStringLiteral("Cannot read the settings file %1: %2").arg(path, f.errorString());
+    }
+    if (data.size() > IniFile::kMaxSize) {
+        return QStringLiteral(
+                   "Cannot read the settings file %1: it is larger than %2 MiB, too large for a "
+                   "settings file")
+            .arg(path)
+            .arg(IniFile::kMaxSize / (1024 * 1024));
+    }
     if (ini.LoadData(data.constData(), static_cast<size_t>(data.size())) < 0) {
         ini.Reset();
     }
+    return {};
+}
+
+// Only a regular file, or none, is written over: anything else at the path stays as it is.
+bool writable(const QString& path) {
+    const auto kind = platform::RegularFile::inspect(path).kind();
+    return kind == platform::RegularFile::Kind::Regular ||
+           kind == platform::RegularFile::Kind::Missing;
+}
+
+// A value as the program reads it: at most the first kMaxValueLength characters.
+QString readValue(const char* value) {
+    QString text = QString::fromUtf8(value);
+    if (text.size() > IniFile::kMaxValueLength) {
+        text.truncate(IniFile::kMaxValueLength);
+        // A character beyond the basic plane takes two halves; half of one is no character.
+        if (text.back().isHighSurrogate()) {
+            text.chop(1);
+        }
+    }
+    return text;
 }
 
 // The library sets sections and comments apart with blank lines of its own; keep at most one
@@ -70,13 +111,18 @@ bool store(const QString& path, const CSimpleIniA& ini) {
         return false;
     }
     // Written beside the file and renamed over it: a crash in the middle never leaves half a
-    // settings file behind. A file the user may not write is refused, not replaced.
+    // settings file behind. A file the user may not write is refused, not replaced, and so is
+    // anything that is no regular file, looked at again just before the rename.
+    if (!writable(path)) {
+        return false;
+    }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
         return false;
     }
     if (out.write(text.data(), static_cast<qint64>(text.size())) !=
-        static_cast<qint64>(text.size())) {
+            static_cast<qint64>(text.size()) ||
+        !writable(path)) {
         out.cancelWriting();
         return false;
     }
@@ -142,12 +188,21 @@ std::optional<std::int32_t> parseProfileInteger(const QString& text) {
 
 IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 
+QString IniFile::problem() const {
+    CSimpleIniA ini;
+    const QString why = load(m_fileName, ini);
+    return why.isEmpty() ? why
+                         : why + QStringLiteral(
+                                     "\nThe default settings are used, and the file is left as it "
+                                     "is.");
+}
+
 QString IniFile::readString(const QString& section, const QString& ident,
                             const QString& def) const {
     CSimpleIniA ini;
     load(m_fileName, ini);
     const char* v = ini.GetValue(section.toUtf8().constData(), ident.toUtf8().constData(), nullptr);
-    return v ? QString::fromUtf8(v) : def;
+    return v ? readValue(v) : def;
 }
 
 std::int32_t IniFile::readInteger(const QString& section, const QString& ident,
@@ -158,7 +213,7 @@ std::int32_t IniFile::readInteger(const QString& section, const QString& ident,
     if (!v) {
         return def;
     }
-    return parseProfileInteger(QString::fromUtf8(v)).value_or(def);
+    return parseProfileInteger(readValue(v)).value_or(def);
 }
 
 bool IniFile::readBool(const QString& section, const QString& ident, bool def) const {
@@ -167,11 +222,13 @@ bool IniFile::readBool(const QString& section, const QString& ident, bool def) c
 
 void IniFile::writeString(const QString& section, const QString& ident, const QString& value) {
     CSimpleIniA ini;
-    load(m_fileName, ini);
+    // A file that could not be read is not written over with what little is known.
+    const bool usable = load(m_fileName, ini).isEmpty();
     const QByteArray s = section.toUtf8();
     const QByteArray k = ident.toUtf8();
     const QByteArray v = value.toUtf8();
-    if (ini.SetValue(s.constData(), k.constData(), v.constData()) < 0 || !store(m_fileName, ini)) {
+    if (!usable || ini.SetValue(s.constData(), k.constData(), v.constData()) < 0 ||
+        !store(m_fileName, ini)) {
         throw IniWriteError(QStringLiteral("Unable to write to %1").arg(m_fileName).toStdString());
     }
 }

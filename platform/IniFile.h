@@ -16,14 +16,29 @@ public:
 
 // A settings file in the private-profile format: sections in square brackets, key=value
 // entries. Section and key names are matched without regard to case; values are written
-// exactly as given. Reads never fail: a missing file, section or key gives the default.
-// Every write goes to the file at once, so a write that fails leaves the earlier ones in
-// place. The file keeps its order and its comments through writes.
+// exactly as given and read as at most kMaxValueLength characters. Reads never fail: a
+// missing file, section or key gives the default. Every write goes to the file at once, so a
+// write that fails leaves the earlier ones in place. The file keeps its order and its
+// comments through writes.
+//
+// A file that is no regular file (a directory, a FIFO, a device), that cannot be read or
+// that is larger than kMaxSize is not read at all: reads give the defaults, and every write
+// is refused, so it is never replaced by a file of defaults.
 class IniFile {
 public:
+    // No settings file comes anywhere near this; a bigger file is not one.
+    static constexpr qint64 kMaxSize = 1024 * 1024;
+    // A value is read as at most this many characters, as the program has always read it.
+    static constexpr int kMaxValueLength = 255;
+
     explicit IniFile(QString fileName);
 
     const QString& fileName() const { return m_fileName; }
+
+    // Why the file cannot serve as the settings file, for a message at the program's start:
+    // what it is, or that it cannot be read or is too large, and that the defaults are used.
+    // Empty when it can serve; a missing file can (the first write makes it).
+    QString problem() const;
 
     QString readString(const QString& section, const QString& ident, const QString& def) const;
     // An on/off value read as a whole number: zero is off, any other number on; anything that

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/RegularFile.h"
 #include "platform/SignalWatcher.h"
 #include "programmer/CommandLine.h"
 #include "programmer/SettingsFile.h"
@@ -90,9 +91,15 @@ BatchRun::~BatchRun() {
 
 bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial::LineTrace* trace) {
     const QFileInfo file(cmd.programFile);
-    if (!file.isFile()) {
-        m_dialogs.errorBox(QStringLiteral("The object file %1 does not exist")
-                               .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+    // Opened once here, without waiting, so that a FIFO or a device in its place ends the run
+    // before the radio is switched on.
+    const platform::RegularFile opened = platform::RegularFile::openForReading(cmd.programFile);
+    if (!opened.isOpen()) {
+        const QString shown = QDir::toNativeSeparators(file.absoluteFilePath());
+        m_dialogs.errorBox(
+            opened.kind() == platform::RegularFile::Kind::Missing
+                ? QStringLiteral("The object file %1 does not exist").arg(shown)
+                : QStringLiteral("Cannot open the object file %1: %2").arg(shown, opened.reason()));
         end(BatchExit::kObjectFile);
         return false;
     }
@@ -230,8 +237,11 @@ void BatchRun::finish(const loader::RunEnd& runEnd) {
     } else {
         m_dialogs.showMessage(runEnd.summary());
     }
-    end(m_signal != 0 ? platform::SignalWatcher::exitStatus(m_signal)
-                      : programmer::exitStatus(runEnd.outcome));
+    const int status = m_signal != 0 ? platform::SignalWatcher::exitStatus(m_signal)
+                                     : programmer::exitStatus(runEnd.outcome);
+    // A run that was done but whose trace could not be written has lost the service record.
+    const bool traceLost = m_trace && m_trace->writeFailed();
+    end(status == BatchExit::kDone && traceLost ? BatchExit::kTraceFile : status);
 }
 
 void BatchRun::end(int status) {

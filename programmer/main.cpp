@@ -9,8 +9,11 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
+#include "platform/FileName.h"
 #include "platform/GuardedApplication.h"
+#include "platform/IniFile.h"
 #include "platform/Platform.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtScheduler.h"
@@ -49,6 +52,27 @@ private:
     bool m_ok = true;
 };
 
+// A settings file that cannot serve (a FIFO, a folder, too large) is named once at the
+// start; the program goes on with the defaults and never writes over it.
+void reportSettingsFile(platform::Dialogs& dialogs) {
+    const QString problem = platform::IniFile(programmer::settingsFilePath()).problem();
+    if (!problem.isEmpty()) {
+        dialogs.showMessage(problem);
+    }
+}
+
+// The bytes of the argument that became text, when they do not come back from it: the name
+// cannot be used as it was given.
+std::optional<QByteArray> undecodedName(int argc, char** argv, const QString& text) {
+    for (int i = 1; i < argc && !text.isEmpty(); ++i) {
+        const QByteArray bytes(argv[i]);
+        if (!platform::fileNameText(bytes) && QString::fromLocal8Bit(bytes) == text) {
+            return bytes;
+        }
+    }
+    return std::nullopt;
+}
+
 // One radio from the terminal: no window, no display needed.
 int runFromTerminal(int argc, char** argv, const programmer::CommandLine& cmd) {
     QCoreApplication app(argc, argv);
@@ -59,6 +83,7 @@ int runFromTerminal(int argc, char** argv, const programmer::CommandLine& cmd) {
     if (!line.ok()) {
         return programmer::BatchExit::kTraceFile;
     }
+    reportSettingsFile(dialogs);
     programmer::BatchRun run(scheduler, line.driver(), dialogs, stdout);
     QObject::connect(&run, &programmer::BatchRun::finished, &app, &QCoreApplication::exit);
     // Ctrl-C, a kill or the terminal going away stop the run as Cancel does.
@@ -81,6 +106,7 @@ int runWindows(int argc, char** argv, const programmer::CommandLine& cmd) {
     if (!line.ok()) {
         return programmer::BatchExit::kTraceFile;
     }
+    reportSettingsFile(dialogs);
     const platform::Platform platform{scheduler, dialogs};
 
     programmer::RadLoad radload(platform, line.driver(), {});
@@ -144,6 +170,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "radload: %s\n(radload --help lists the options)\n",
                      cmd.error.toLocal8Bit().constData());
         return programmer::BatchExit::kUsage;
+    }
+    // A name that is not valid text would reach the file functions changed and name another
+    // file, or none: it is refused with its bytes shown, not reported as missing.
+    if (const auto name = undecodedName(argc, argv, cmd.programFile)) {
+        std::fprintf(stderr,
+                     "radload: Cannot open the object file %s: its name is not valid UTF-8 "
+                     "text, so it cannot be read; rename the file\n",
+                     platform::escapedFileName(*name).toLocal8Bit().constData());
+        return programmer::BatchExit::kObjectFile;
+    }
+    if (const auto name = undecodedName(argc, argv, cmd.tracePath)) {
+        std::fprintf(stderr,
+                     "radload: Cannot write the trace file %s: its name is not valid UTF-8 "
+                     "text; choose another name\n",
+                     platform::escapedFileName(*name).toLocal8Bit().constData());
+        return programmer::BatchExit::kTraceFile;
     }
     return cmd.batch() ? runFromTerminal(argc, argv, cmd) : runWindows(argc, argv, cmd);
 }

@@ -1,9 +1,11 @@
 #include "serial/LineTrace.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/RegularFile.h"
 
 namespace serial {
 
@@ -27,8 +29,31 @@ QString result(int r) {
 }
 }  // namespace
 
-LineTrace::LineTrace(CommDriver& inner, std::FILE* file, QString program)
-    : ForwardingCommDriver(inner), m_file(file), m_program(std::move(program)) {}
+LineTrace::LineTrace(CommDriver& inner, std::FILE* file, QString program, QString fileName)
+    : ForwardingCommDriver(inner),
+      m_file(file),
+      m_program(std::move(program)),
+      m_fileName(std::move(fileName)),
+      m_command(m_program.toLower()) {}
+
+void LineTrace::setFailureReport(std::FILE* err, QString command) {
+    m_err = err;
+    m_command = std::move(command);
+}
+
+bool LineTrace::written(bool ok) {
+    if (ok || m_failed) {
+        return ok;
+    }
+    const int error = errno;
+    m_failed = true;
+    std::fprintf(m_err,
+                 "%s: Cannot write the trace file %s: %s; the run goes on, the trace ends here\n",
+                 m_command.toLocal8Bit().constData(), m_fileName.toLocal8Bit().constData(),
+                 std::strerror(error));
+    std::fflush(m_err);
+    return false;
+}
 
 LineTrace::~LineTrace() {
     if (m_file && m_headerDone) {
@@ -41,15 +66,20 @@ LineTrace::~LineTrace() {
 
 std::unique_ptr<LineTrace> LineTrace::create(CommDriver& inner, const QString& path,
                                              QString program, QString* whyNot) {
-    std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "w");
+    // A FIFO with no reader would hold the start for ever; a trace may go to a terminal.
+    platform::RegularFile opened =
+        platform::RegularFile::openForWriting(path, platform::RegularFile::Terminal::Allowed);
+    std::FILE* f = opened.isOpen() ? ::fdopen(opened.descriptor(), "w") : nullptr;
     if (!f) {
         if (whyNot) {
             *whyNot = QStringLiteral("Cannot write the trace file %1: %2")
-                          .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                          .arg(path, opened.isOpen() ? QString::fromLocal8Bit(std::strerror(errno))
+                                                     : opened.reason());
         }
         return nullptr;
     }
-    auto trace = std::make_unique<LineTrace>(inner, f, std::move(program));
+    opened.takeDescriptor();  // the stream closes it from now on
+    auto trace = std::make_unique<LineTrace>(inner, f, std::move(program), path);
     trace->m_ownsFile = true;
     return trace;
 }
@@ -64,41 +94,47 @@ QString LineTrace::step() const {
 }
 
 void LineTrace::event(const char* what, const QString& detail) {
-    if (!m_file) {
+    if (!m_file || m_failed) {
         return;
     }
+    bool ok = true;
     if (!m_headerDone) {
         m_headerDone = true;
         m_start = inner().now();
-        std::fprintf(m_file,
-                     "# %s line trace, started %s\n"
-                     "# time in ms from the first call; PC> sent by the PC, <RAD received "
-                     "from the radio\n"
-                     "#    time ms  dir   byte  step\n",
-                     m_program.toUtf8().constData(),
-                     QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8().constData());
+        ok = std::fprintf(
+                 m_file,
+                 "# %s line trace, started %s\n"
+                 "# time in ms from the first call; PC> sent by the PC, <RAD received "
+                 "from the radio\n"
+                 "#    time ms  dir   byte  step\n",
+                 m_program.toUtf8().constData(),
+                 QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8().constData()) >= 0;
     }
-    std::fprintf(m_file, "%s  --    %s %s\n", stamp().toUtf8().constData(), what,
-                 detail.toUtf8().constData());
-    std::fflush(m_file);
+    ok = ok && std::fprintf(m_file, "%s  --    %s %s\n", stamp().toUtf8().constData(), what,
+                            detail.toUtf8().constData()) >= 0;
+    written(ok && std::fflush(m_file) == 0);
 }
 
 void LineTrace::bytes(const char* dir, const std::uint8_t* data, int n) {
-    if (!m_file || n <= 0) {
+    if (!m_file || m_failed || n <= 0) {
         return;
     }
     if (!m_headerDone) {
         event("trace", QStringLiteral("begins"));
+        if (m_failed) {
+            return;
+        }
     }
     const QByteArray when = stamp().toUtf8();
     const QByteArray where = step().toUtf8();
-    for (int i = 0; i < n; ++i) {
+    bool ok = true;
+    for (int i = 0; i < n && ok; ++i) {
         const std::uint8_t b = data[i];
         const char shown = (b >= 0x20 && b < 0x7F) ? static_cast<char>(b) : ' ';
-        std::fprintf(m_file, "%s  %-4s  0x%02X %c  %s\n", when.constData(), dir, b, shown,
-                     where.constData());
+        ok = std::fprintf(m_file, "%s  %-4s  0x%02X %c  %s\n", when.constData(), dir, b, shown,
+                          where.constData()) >= 0;
     }
-    std::fflush(m_file);
+    written(ok && std::fflush(m_file) == 0);
 }
 
 OpenResult LineTrace::openComm(const std::string& name, std::uint16_t rxQueueSize,
@@ -178,6 +214,8 @@ std::unique_ptr<LineTrace> startTrace(CommDriver& driver, const QString& path,
     auto trace = LineTrace::create(driver, path, program, &why);
     if (!trace) {
         std::fprintf(err, "%s: %s\n", command, why.toLocal8Bit().constData());
+    } else {
+        trace->setFailureReport(err, QString::fromLatin1(command));
     }
     return trace;
 }

@@ -19,9 +19,18 @@ public:
     using StepProvider = std::function<QString()>;
 
     // The trace goes to file (kept open and flushed after each entry, so a trace survives a
-    // crash); nothing is written until the first driver call.
-    LineTrace(CommDriver& inner, std::FILE* file, QString program);
+    // crash); nothing is written until the first driver call. fileName names it in the report
+    // of a failed write.
+    LineTrace(CommDriver& inner, std::FILE* file, QString program, QString fileName = {});
     ~LineTrace() override;
+
+    // The first write that fails (a full disk, a device gone) is reported at once, as one
+    // line "<command>: <text>" on err, standard error unless set here. The run goes on, since
+    // stopping in the middle of a page would do more harm than a lost trace, but the trace
+    // ends there: a trace with a hole in it would mislead.
+    void setFailureReport(std::FILE* err, QString command);
+    // Whether a write of the trace has failed.
+    bool writeFailed() const { return m_failed; }
 
     // Names the step that the program is at when a byte passes ("boot step 3", "page 300").
     void setStepProvider(StepProvider step) { m_step = std::move(step); }
@@ -39,22 +48,29 @@ public:
     int closeComm(int id) override;
 
     // A trace into the file at path, which it creates and owns; nullptr and the reason when
-    // the file cannot be written.
+    // the file cannot be written. The path must be a regular file (made when missing) or a
+    // terminal; anything else (a FIFO, a device, a directory) is refused before it is opened.
     static std::unique_ptr<LineTrace> create(CommDriver& inner, const QString& path,
                                              QString program, QString* whyNot);
 
 private:
     void event(const char* what, const QString& detail);
     void bytes(const char* dir, const std::uint8_t* data, int n);
+    // After writing an entry: true when it reached the file; reports the first failure.
+    bool written(bool ok);
     QString step() const;
     QString stamp() const;
 
     std::FILE* m_file;
     QString m_program;
+    QString m_fileName;
+    std::FILE* m_err = stderr;
+    QString m_command;
     StepProvider m_step;
     platform::TimeNs m_start = -1;
     bool m_headerDone = false;
     bool m_ownsFile = false;
+    bool m_failed = false;
 };
 
 // A program whose trace file cannot be written ends with this status before it opens a

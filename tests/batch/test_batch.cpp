@@ -1,5 +1,7 @@
 // RADLOAD in batch mode, run as a service shop runs it: the built program as a child process
 // against the simulated radio program on a pseudo-terminal, in real time.
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +12,8 @@
 #include "image/ObjectFile.h"
 #include "image/ProgramImage.h"
 #include "tests/SimulatorProcess.h"
+#include "tests/Skip.h"
+#include "tests/SpecialFiles.h"
 
 namespace {
 
@@ -57,9 +61,11 @@ public:
     }
 
     // Runs radload with args against a radio with simArgs; portDevice overrides the
-    // simulator's device for COM1.
+    // simulator's device for COM1. A program still running at the deadline is killed and
+    // gives -3. program may be a shell that starts radload itself.
     Run run(const QStringList& args, const QStringList& simArgs = {},
-            const QString& portDevice = {}) const {
+            const QString& portDevice = {}, int deadlineMs = kDeadlineMs,
+            const QString& program = kRadload) const {
         Run r;
         QProcess sim;
         const QString device = testing::startSimulator(
@@ -80,9 +86,14 @@ public:
         env.remove("XDG_RUNTIME_DIR");
         radload.setProcessEnvironment(env);
         radload.setWorkingDirectory(dir.path());
-        radload.start(kRadload, args);
-        radload.waitForFinished(kDeadlineMs);
-        r.exitCode = radload.exitStatus() == QProcess::NormalExit ? radload.exitCode() : -2;
+        radload.start(program, args);
+        if (radload.waitForFinished(deadlineMs)) {
+            r.exitCode = radload.exitStatus() == QProcess::NormalExit ? radload.exitCode() : -2;
+        } else {
+            radload.kill();
+            radload.waitForFinished(10'000);
+            r.exitCode = -3;
+        }
         r.out = QString::fromLocal8Bit(radload.readAllStandardOutput());
         r.err = QString::fromLocal8Bit(radload.readAllStandardError());
 
@@ -270,6 +281,106 @@ private Q_SLOTS:
                                 .arg(expected[std::min(next, std::size(expected) - 1)].dir,
                                      expected[std::min(next, std::size(expected) - 1)].byte,
                                      expected[std::min(next, std::size(expected) - 1)].step)));
+    }
+
+    // A file named on the command line that is no regular file: an object file or a trace
+    // file ends the run at its start with its own status and text, before the port is opened;
+    // a settings file is named and left alone, and the run goes on with the defaults (here to
+    // the port the command line names, which has no device). None holds the program, a FIFO
+    // included.
+    void specialFilesAtTheStart_data() {
+        QTest::addColumn<QString>("file");
+        testing::addSpecialColumns();
+        for (const char* file : {"object", "trace", "settings"}) {
+            for (const auto& [name, kind] : testing::kSpecials) {
+                QTest::addRow("%s file %s", file, name)
+                    << file << static_cast<int>(kind) << testing::saidOf(kind);
+            }
+        }
+        QTest::newRow("trace file /dev/full") << "trace" << -1 << "it is a device, not a file";
+    }
+    void specialFilesAtTheStart() {
+        QFETCH(QString, file);
+        QFETCH(int, special);
+        QFETCH(QString, said);
+        const auto kind = static_cast<testing::Special>(special);
+        if (kind == testing::Special::Unreadable && !testing::unreadableIsPossible()) {
+            VORLIX_SKIP("root reads any file");
+        }
+        Shop shop;
+        shop.write("ONE.OBJ", record(0x0100, QByteArray(16, '\x5A')) + ":00000001FF\r\n");
+        const QString path = special < 0        ? QStringLiteral("/dev/full")
+                             : file == "object" ? shop.path("SPECIAL.OBJ")
+                             : file == "trace"  ? shop.path("t.txt")
+                                                : shop.path("config/RADLOAD.INI");
+        if (file == "settings") {
+            // What the file would say if it were read after all.
+            shop.write("config/RADLOAD.INI", "[File]\nDefaultDir=c:\\\n[Options]\nRetain=0\n");
+        }
+        if (special >= 0) {
+            QVERIFY(testing::makeSpecial(kind, path));
+        }
+        QStringList args{"--program", file == "object" ? path : shop.path("ONE.OBJ")};
+        if (file == "trace") {
+            args << "--trace" << path;
+        } else if (file == "settings") {
+            args << "--port"
+                 << "COM2";
+        }
+        const Run r = shop.run(args, {"--transcript"}, {}, 20'000);
+
+        const struct {
+            int status;
+            QString text;
+        } expected = file == "object"
+                         ? decltype(expected){5, "RadLoad: error: Cannot open the object file " +
+                                                     path + ": " + said + "\n"}
+                     : file == "trace"
+                         ? decltype(expected){7, "radload: Cannot write the trace file " + path +
+                                                     ": " + said + "\n"}
+                         : decltype(expected){2, "RadLoad: Cannot read the settings file " + path +
+                                                     ": " + said +
+                                                     "\n    The default settings are used, and "
+                                                     "the file is left as it is.\n"};
+        QVERIFY2(r.exitCode == expected.status,
+                 qPrintable(QString("status %1\n%2%3").arg(r.exitCode).arg(r.out, r.err)));
+        QVERIFY2(r.err.startsWith(expected.text), qPrintable(r.err));
+        if (file == "settings") {
+            // Retained: the default, where the file would have said otherwise.
+            QVERIFY2(r.out.contains("through COM2, user programming retained\n"),
+                     qPrintable(r.out));
+        }
+        QVERIFY2(r.report.contains("port closed by the PC: 0 times") &&
+                     r.report.contains("transcript: 0 bytes"),
+                 qPrintable(r.report));
+        if (special >= 0) {
+            QVERIFY(testing::stillSpecial(kind, path));
+        }
+    }
+
+    // An object file whose name is not valid UTF-8 is there, but its name cannot be passed on
+    // as text: it is named with its bytes escaped, never called missing, and the run ends
+    // with the object file's status before the port is opened.
+    void undecodableNameIsNamed() {
+        Shop shop;
+        const QByteArray name = QFile::encodeName(shop.dir.path()) +
+                                "/RA\xFF"
+                                "DIO.OBJ";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        // Bytes that are no text go through a shell: the test's own arguments are text.
+        const Run r =
+            shop.run({"-c", "exec \"$0\" --program \"$(printf 'RA\\377DIO.OBJ')\"", kRadload},
+                     {"--transcript"}, {}, 20'000, QStringLiteral("/bin/sh"));
+        QVERIFY2(r.exitCode == 5, qPrintable(QString("status %1\n%2").arg(r.exitCode).arg(r.err)));
+        QVERIFY2(r.err.startsWith("radload: Cannot open the object file RA\\xFFDIO.OBJ: its name "
+                                  "is not valid UTF-8 text"),
+                 qPrintable(r.err));
+        QVERIFY2(r.report.contains("port closed by the PC: 0 times") &&
+                     r.report.contains("transcript: 0 bytes"),
+                 qPrintable(r.report));
+        ::unlink(name.constData());  // a name the temporary folder's removal cannot spell
     }
 
     void commandLine() {

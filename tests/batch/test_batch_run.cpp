@@ -14,6 +14,7 @@
 #include "programmer/StreamDialogs.h"
 #include "radiosim/RadioModel.h"
 #include "radiosim/SimulatedDriver.h"
+#include "serial/LineTrace.h"
 #include "tests/image/HexRecords.h"
 
 using loader::RunOutcome;
@@ -47,11 +48,17 @@ struct BatchRig {
     platform::VirtualScheduler scheduler{&dialogs};
     radiosim::RadioModel radio;
     radiosim::SimulatedDriver driver{scheduler, radio};
-    programmer::BatchRun run{scheduler, driver, dialogs, out.file};
+    // In front of the radio as --trace puts it; with no file it passes everything on.
+    serial::LineTrace trace;
+    programmer::BatchRun run{scheduler, trace, dialogs, out.file};
     QTemporaryDir dir;
     QString oldCwd = QDir::currentPath();
+    bool traced;
 
-    BatchRig() {
+    explicit BatchRig(std::FILE* traceFile = nullptr, const QString& traceName = {})
+        : trace(driver, traceFile, QStringLiteral("RADLOAD"), traceName),
+          traced(traceFile != nullptr) {
+        trace.setFailureReport(err.file, QStringLiteral("radload"));
         std::string boot;
         for (int a = 0; a < 770; a += 10) {
             boot += hexrec::data(static_cast<std::uint16_t>(a), hexrec::bytes(10, a & 0xFF)) + "\n";
@@ -71,7 +78,8 @@ struct BatchRig {
         programmer::CommandLine cmd;
         cmd.programFile = dir.filePath(name);
         cmd.retain = false;
-        if (!run.start(cmd, dir.filePath(QStringLiteral("config/RADLOAD.INI")))) {
+        if (!run.start(cmd, dir.filePath(QStringLiteral("config/RADLOAD.INI")),
+                       traced ? &trace : nullptr)) {
             return run.exitStatus();
         }
         scheduler.advanceUntil([this] { return run.isFinished(); }, 60'000);
@@ -182,6 +190,48 @@ private Q_SLOTS:
         QVERIFY2(r.out.text().contains("through COM1\\x1B[2J"), qPrintable(r.out.text()));
         QVERIFY(!r.out.text().contains('\x1b'));
         QVERIFY(!r.err.text().contains('\x1b'));
+
+        // And cut where the settings file's rule cuts a value: at 255 characters.
+        BatchRig longName;
+        QDir().mkpath(longName.dir.filePath("config"));
+        longName.write("config/RADLOAD.INI", "[File]\nDefaultDir=x\n[Options]\nPort=COM1" +
+                                                 std::string(300, 'x') + "\n");
+        QCOMPARE(longName.programs(QStringLiteral("ONE.OBJ")), BatchExit::kPort);
+        QVERIFY2(longName.out.text().contains(" through COM1" + QString(251, 'x') + "\n"),
+                 qPrintable(longName.out.text()));
+    }
+
+    // A trace that cannot be written (/dev/full fails every write as a full disk does) is
+    // reported once and the run goes on to its end: done, it ends with the trace's status;
+    // failed otherwise, with its own.
+    void lostTraceEndsWithItsStatus_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<std::vector<int>>("pages");
+        QTest::newRow("good radio") << "" << 7 << std::vector<int>{2};
+        QTest::newRow("no header acknowledge") << "no-header-ack" << 6 << std::vector<int>{};
+    }
+    void lostTraceEndsWithItsStatus() {
+        QFETCH(QString, fault);
+        QFETCH(int, status);
+        QFETCH(std::vector<int>, pages);
+        std::FILE* full = std::fopen("/dev/full", "w");
+        QVERIFY(full);
+        {
+            BatchRig r(full, QStringLiteral("/dev/full"));
+            if (!fault.isEmpty()) {
+                r.radio.setFault(*radiosim::faultFromName(fault.toStdString()), 2);
+            }
+            QCOMPARE(r.programs(QStringLiteral("ONE.OBJ")), status);
+            QCOMPARE(r.radio.pagesWritten(), pages);
+            QVERIFY(r.radio.dtrSet());
+            const QString err = r.err.text();
+            QVERIFY2(err.startsWith("radload: Cannot write the trace file /dev/full: No space left "
+                                    "on device; the run goes on, the trace ends here\n") &&
+                         err.count("trace file") == 1,
+                     qPrintable(err));
+        }
+        std::fclose(full);
     }
 };
 

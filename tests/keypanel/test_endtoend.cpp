@@ -22,6 +22,7 @@
 #include "serial/QtCommDriver.h"
 #include "tests/SimulatorProcess.h"
 #include "tests/Skip.h"
+#include "tests/SpecialFiles.h"
 
 using kptest::KeypadPanel;
 using kptest::PanelControls;
@@ -130,6 +131,16 @@ private Q_SLOTS:
         QTest::newRow("trace file that cannot be written")
             << QStringList{"--trace", "/nonexistent/kp.trace"} << true << 7 << ""
             << "keypanel: Cannot write the trace file /nonexistent/kp.trace: ";
+        // A FIFO with no reader must not hold the start, nor a device take the trace.
+        const QString fifo = m_dir.filePath(QStringLiteral("kp.fifo"));
+        QVERIFY(testing::makeSpecial(testing::Special::Fifo, fifo));
+        QTest::newRow("trace file is a FIFO") << QStringList{"--trace", fifo} << true << 7 << ""
+                                              << "keypanel: Cannot write the trace file " + fifo +
+                                                     ": " + testing::saidOf(testing::Special::Fifo);
+        QTest::newRow("trace file is a device")
+            << QStringList{"--trace", "/dev/full"} << true << 7 << ""
+            << "keypanel: Cannot write the trace file /dev/full: " +
+                   testing::saidOf(testing::Special::Device);
     }
     void commandLineAnsweredWithoutAWindow() {
         QFETCH(QStringList, args);
@@ -206,6 +217,9 @@ private Q_SLOTS:
         simulator.terminate();
         QVERIFY(simulator.waitForFinished(kDeadlineMs));
     }
+
+private:
+    QTemporaryDir m_dir;
 };
 
 QTEST_MAIN(TestEndToEnd)

@@ -16,6 +16,8 @@
 #include "radiosim/RadioModel.h"
 #include "radiosim/SimulatedDriver.h"
 #include "serial/SerialPort.h"
+#include "tests/Skip.h"
+#include "tests/SpecialFiles.h"
 #include "tests/image/HexRecords.h"
 
 using loader::BootStep;
@@ -258,6 +260,55 @@ private Q_SLOTS:
             QVERIFY(r.radio.bootCode().empty() || outcome != RunOutcome::BootFile);
             QVERIFY(r.radio.pagesWritten().empty());
         }
+    }
+
+    // boot.obj or the object file as no regular file ends the run as a file it cannot use
+    // does, named for what it is, and nothing of it reaches the radio: boot.obj in an error
+    // box and a run that closes itself before the boot code; the object file, read at OK, in
+    // the report and a stopped run before the first page.
+    void specialFilesEndTheRun_data() {
+        QTest::addColumn<QString>("file");
+        testing::addSpecialColumns();
+        for (const char* file : {"boot.obj", "RADIO.OBJ"}) {
+            for (const auto& [name, kind] : testing::kSpecials) {
+                QTest::addRow("%s %s", file, name)
+                    << file << static_cast<int>(kind) << testing::saidOf(kind);
+            }
+        }
+    }
+    void specialFilesEndTheRun() {
+        QFETCH(QString, file);
+        QFETCH(int, special);
+        QFETCH(QString, said);
+        const auto kind = static_cast<testing::Special>(special);
+        if (kind == testing::Special::Unreadable && !testing::unreadableIsPossible()) {
+            VORLIX_SKIP("root reads any file");
+        }
+        EngineRig r;
+        const QString path = r.dir.filePath(file);
+        QVERIFY(testing::makeSpecial(kind, path));
+        const testing::FifoWatchdog watchdog(path);
+
+        QVERIFY(r.runToEnd());
+        QVERIFY(!watchdog.wasReleased());
+        if (file == "boot.obj") {
+            const QString text = "Cannot open the boot file boot.obj: " + said;
+            QCOMPARE(r.finished->outcome, RunOutcome::BootFile);
+            QCOMPARE(r.finished->message, text);
+            QCOMPARE(r.messages, QStringList{"error: " + text});
+            QCOMPARE(r.closeRequests, 1);
+            QVERIFY(r.radio.bootCode().empty());
+        } else {
+            const QString text = "Cannot open RADIO.OBJ: " + said;
+            QCOMPARE(r.finished->outcome, RunOutcome::ObjectFile);
+            QCOMPARE(r.finished->message, text);
+            QCOMPARE(r.messages, QStringList{"report: " + text});
+            QCOMPARE(r.stops, 1);
+            QCOMPARE(r.finished->page, -1);
+        }
+        QVERIFY(r.radio.pagesWritten().empty());
+        QVERIFY(r.switchedOff());
+        QVERIFY(testing::stillSpecial(kind, path));
     }
 
     // Cancel at "Ready for Programming" and a session closed mid-run both end as cancelled,

@@ -6,6 +6,8 @@
 #include "platform/Dialogs.h"
 #include "platform/HelpViewer.h"
 #include "platform/RecordingDialogs.h"
+#include "tests/Skip.h"
+#include "tests/SpecialFiles.h"
 
 using namespace platform;
 
@@ -88,6 +90,40 @@ private Q_SLOTS:
         QCOMPARE(dialogs.entries().size(), size_t(1));
         QVERIFY(dialogs.entries()[0].text.contains("no topic for help context 7"));
         QCOMPARE(viewer.currentTopic(), QString("open"));
+    }
+
+    // A help file that is no regular file, in the first folder that has one, is named for
+    // what it is: not passed over for the copy further on, not called missing, not waited on.
+    void specialFileIsNamed_data() {
+        testing::addSpecialColumns();
+        testing::addSpecialRows();
+    }
+    void specialFileIsNamed() {
+        QFETCH(int, special);
+        QFETCH(QString, said);
+        const auto kind = static_cast<testing::Special>(special);
+        if (kind == testing::Special::Unreadable && !testing::unreadableIsPossible()) {
+            VORLIX_SKIP("root reads any file");
+        }
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("first") && QDir(dir.path()).mkdir("second"));
+        const QByteArray text = "@topic contents 0 Contents\ncontents text\n";
+        for (const char* folder : {"first", "second"}) {
+            QFile f(dir.filePath(QStringLiteral("%1/h.hlp").arg(folder)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+        const QString path = dir.filePath("first/h.hlp");
+        QVERIFY(testing::makeSpecial(kind, path));
+        const testing::FifoWatchdog watchdog(path);
+
+        RecordingDialogs dialogs("RadLoad");
+        HelpViewer viewer(dialogs, "h.hlp", {dir.filePath("first"), dir.filePath("second")});
+        QVERIFY(!viewer.showContents());
+        QCOMPARE(dialogs.entries().size(), size_t(1));
+        QCOMPARE(dialogs.entries()[0].text,
+                 "Cannot read the help file " + QDir::toNativeSeparators(path) + ": " + said);
+        QVERIFY(!watchdog.wasReleased());
     }
 };
 

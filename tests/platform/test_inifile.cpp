@@ -3,6 +3,8 @@
 #include <QtTest>
 
 #include "platform/IniFile.h"
+#include "tests/Skip.h"
+#include "tests/SpecialFiles.h"
 
 using namespace platform;
 
@@ -162,6 +164,81 @@ private Q_SLOTS:
         IniFile dirIni(dirPath);
         QCOMPARE(dirIni.readString("Options", "Port", "COM1"), QString("COM1"));
         QVERIFY_THROWS_EXCEPTION(IniWriteError, dirIni.writeString("Options", "Port", "COM2"));
+    }
+
+    // A settings file that is no regular file, cannot be read or is too large is not read and
+    // never replaced: reads give the defaults, the problem for the start names it, and a
+    // write is refused as any refused write is.
+    void unusableFilesAreLeftAlone_data() {
+        testing::addSpecialColumns();
+        testing::addSpecialRows();
+        QTest::newRow("larger than 1 MiB")
+            << -1 << "it is larger than 1 MiB, too large for a settings file";
+    }
+    void unusableFilesAreLeftAlone() {
+        QFETCH(int, special);
+        QFETCH(QString, said);
+        const auto kind = static_cast<testing::Special>(special);
+        if (kind == testing::Special::Unreadable && !testing::unreadableIsPossible()) {
+            VORLIX_SKIP("root reads any file");
+        }
+        const QTemporaryDir dir;
+        const QString path = dir.filePath("RADLOAD.INI");
+        // What a read would find if the file were read after all.
+        const QByteArray text = "[Options]\nPort=COM3\n;" + QByteArray(IniFile::kMaxSize, 'x');
+        writeText(path, text);
+        if (special >= 0) {
+            QVERIFY(testing::makeSpecial(kind, path));
+        }
+        const testing::FifoWatchdog watchdog(path);
+
+        IniFile ini(path);
+        QCOMPARE(ini.readString("Options", "Port", "COM1"), QString("COM1"));
+        QCOMPARE(ini.problem(),
+                 "Cannot read the settings file " + path + ": " + said +
+                     "\nThe default settings are used, and the file is left as it is.");
+        try {
+            ini.writeString("Options", "Port", "COM2");
+            QFAIL("the write was not refused");
+        } catch (const IniWriteError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), "Unable to write to " + path);
+        }
+        QVERIFY(!watchdog.wasReleased());
+        if (special >= 0) {
+            QVERIFY(testing::stillSpecial(kind, path));
+        } else {
+            QVERIFY(readText(path) == text);
+        }
+        QVERIFY(IniFile(dir.filePath("missing.ini")).problem().isEmpty());
+    }
+
+    // A value is read as at most 255 characters, whatever the file holds, and a value read so
+    // and written back stays cut.
+    void valuesAreReadAsAtMost255Characters_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("read");
+        const QString start(254, QLatin1Char('a'));
+        QTest::newRow("254") << start << start;
+        QTest::newRow("255") << start + "b" << start + "b";
+        QTest::newRow("256") << start + "bc" << start + "b";
+        QTest::newRow("1000") << QString(1000, 'x') << QString(255, 'x');
+        // A character beyond the basic plane is not cut in half.
+        QTest::newRow("wide character at the cut")
+            << start + QString::fromUtf8("\xF0\x9F\x93\xBB") << start;
+    }
+    void valuesAreReadAsAtMost255Characters() {
+        QFETCH(QString, value);
+        QFETCH(QString, read);
+        const QString path = m_dir.filePath("long.ini");
+        writeText(path, "[File]\nDefaultDir=" + value.toUtf8() + "\n");
+        IniFile ini(path);
+        QCOMPARE(ini.readString("File", "DefaultDir", ""), read);
+        ini.writeString("File", "DefaultDir", ini.readString("File", "DefaultDir", ""));
+        QCOMPARE(readText(path), "[File]\nDefaultDir=" + read.toUtf8() + "\n");
+
+        // Numbers are read from the cut value too: what follows the 255th character is gone.
+        writeText(path, "[Options]\nRetain=" + QByteArray(255, '0') + "1\n");
+        QCOMPARE(ini.readBool("Options", "Retain", true), false);
     }
 
 private:

@@ -1,0 +1,133 @@
+// The check every file of the programs goes through before it is opened: only a regular file
+// (for a trace also a terminal) is opened, nothing else is opened in a way that can wait, and
+// what was refused is named for what it is.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/FileName.h"
+#include "platform/RegularFile.h"
+#include "tests/Skip.h"
+#include "tests/SpecialFiles.h"
+
+using platform::RegularFile;
+using testing::Special;
+
+namespace {
+
+QByteArray contents(RegularFile& file) {
+    QFile f;
+    if (!f.open(file.takeDescriptor(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        return {};
+    }
+    return f.readAll();
+}
+
+}  // namespace
+
+class TestRegularFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Neither a read nor a write (a trace's, terminals allowed) opens it, neither waits, and
+    // the file stays as it was.
+    void specialFilesAreRefused_data() {
+        testing::addSpecialColumns();
+        testing::addSpecialRows();
+    }
+    void specialFilesAreRefused() {
+        QFETCH(int, special);
+        QFETCH(QString, said);
+        const auto kind = static_cast<Special>(special);
+        if (kind == Special::Unreadable && !testing::unreadableIsPossible()) {
+            VORLIX_SKIP("root reads any file");
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath("RADIO.OBJ");
+        QVERIFY(testing::makeSpecial(kind, path));
+        const testing::FifoWatchdog watchdog(path);
+
+        RegularFile read = RegularFile::openForReading(path);
+        QVERIFY(!read.isOpen());
+        QCOMPARE(read.reason(), said);
+        QVERIFY(read.kind() != RegularFile::Kind::Missing);
+
+        RegularFile written = RegularFile::openForWriting(path, RegularFile::Terminal::Allowed);
+        QVERIFY(!written.isOpen());
+        QCOMPARE(written.reason(), said);
+
+        QVERIFY(!watchdog.wasReleased());
+        QVERIFY(testing::stillSpecial(kind, path));
+    }
+
+    // A regular file is read from its start and written from empty; a missing one is named
+    // missing with the system's words, and is made by a write.
+    void regularAndMissingFiles() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.txt");
+        RegularFile missing = RegularFile::openForReading(path);
+        QCOMPARE(missing.kind(), RegularFile::Kind::Missing);
+        QCOMPARE(missing.reason(), QStringLiteral("No such file or directory"));
+        QCOMPARE(RegularFile::openForReading(dir.filePath("no/folder/t.txt")).kind(),
+                 RegularFile::Kind::Missing);
+
+        RegularFile created = RegularFile::openForWriting(path);
+        QVERIFY(created.isOpen());
+        QVERIFY(::write(created.descriptor(), "old text", 8) == 8);
+        RegularFile emptied = RegularFile::openForWriting(path);
+        QVERIFY(emptied.isOpen());
+        QVERIFY(::write(emptied.descriptor(), "new", 3) == 3);
+
+        RegularFile read = RegularFile::openForReading(path);
+        QVERIFY(read.isOpen());
+        QCOMPARE(read.kind(), RegularFile::Kind::Regular);
+        QVERIFY(read.reason().isEmpty());
+        // Opened without waiting, then read and written as any file is.
+        QVERIFY((::fcntl(read.descriptor(), F_GETFL) & O_NONBLOCK) == 0);
+        QCOMPARE(contents(read), QByteArray("new"));
+    }
+
+    // A terminal takes a trace when allowed, and is written as it is; another device is not.
+    void terminalOnlyWhereAllowed() {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const QString terminal = QString::fromLocal8Bit(::ptsname(master));
+
+        RegularFile refused = RegularFile::openForWriting(terminal);
+        QVERIFY(!refused.isOpen());
+        QCOMPARE(refused.reason(), testing::saidOf(Special::Device));
+        RegularFile allowed = RegularFile::openForWriting(terminal, RegularFile::Terminal::Allowed);
+        QVERIFY2(allowed.isOpen(), qPrintable(allowed.reason()));
+        QVERIFY((::fcntl(allowed.descriptor(), F_GETFL) & O_NONBLOCK) == 0);
+        QVERIFY(!RegularFile::openForWriting("/dev/full", RegularFile::Terminal::Allowed).isOpen());
+        ::close(master);
+    }
+
+    // A name from the command line: valid text passes; bytes that are no character are
+    // refused, and shown escaped where a message names them.
+    void namesFromTheCommandLine_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QByteArray("RADIO.OBJ") << true << "RADIO.OBJ";
+        QTest::newRow("accented") << QByteArray("R\xC3\xA4.OBJ") << true
+                                  << QString::fromUtf8("R\xC3\xA4.OBJ");
+        QTest::newRow("Latin-1 byte") << QByteArray("R\xE4.OBJ") << false << "R\\xE4.OBJ";
+        QTest::newRow("cut sequence") << QByteArray("RADIO\xC3") << false << "RADIO\\xC3";
+        QTest::newRow("control and backslash")
+            << QByteArray("a\x01\\\xFF") << false << "a\\x01\\x5C\\xFF";
+    }
+    void namesFromTheCommandLine() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readable);
+        QFETCH(QString, shown);
+        QCOMPARE(platform::fileNameText(bytes).has_value(), readable);
+        QCOMPARE(platform::escapedFileName(bytes), shown);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegularFile)
+#include "test_regularfile.moc"
