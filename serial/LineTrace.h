@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "serial/DeviceLookup.h"
 #include "serial/ForwardingCommDriver.h"
 
 namespace serial {
@@ -25,6 +26,9 @@ public:
 
     // Names the step that the program is at when a byte passes ("boot step 3", "page 300").
     void setStepProvider(StepProvider step) { m_step = std::move(step); }
+    // Names the device behind a port name in the opening's entry, so a fault report says
+    // which adapter the run used.
+    void setDeviceLookup(DeviceLookup lookup) { m_lookup = std::move(lookup); }
 
     OpenResult openComm(const std::string& name, std::uint16_t rxQueueSize,
                         std::uint16_t txQueueSize) override;
@@ -50,6 +54,7 @@ private:
     std::FILE* m_file;
     QString m_program;
     StepProvider m_step;
+    DeviceLookup m_lookup;
     platform::TimeNs m_start = -1;
     bool m_headerDone = false;
     bool m_ownsFile = false;
