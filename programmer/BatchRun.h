@@ -10,6 +10,7 @@
 #include "platform/Scheduler.h"
 #include "serial/CommDriver.h"
 #include "serial/LineTrace.h"
+#include "serial/PortDevices.h"
 #include "serial/SerialPort.h"
 
 namespace programmer {
@@ -53,6 +54,10 @@ public:
     bool start(const CommandLine& cmd, const QString& iniFileName,
                serial::LineTrace* trace = nullptr);
 
+    // What the port names open, so the run says which device it uses; none leaves the
+    // port named alone.
+    void setPortDevices(const serial::PortDevices* devices) { m_devices = devices; }
+
     bool isFinished() const { return m_finished; }
     int exitStatus() const { return m_exitStatus; }
     const loader::ProgrammingEngine& engine() const { return m_engine; }
@@ -77,6 +82,7 @@ private:
     loader::FixedRunSettings m_settings;
     loader::ProgrammingEngine m_engine;
     serial::LineTrace* m_trace = nullptr;
+    const serial::PortDevices* m_devices = nullptr;
 
     QString m_status;
     QElapsedTimer m_writing;
