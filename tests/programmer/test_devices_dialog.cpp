@@ -253,7 +253,7 @@ private Q_SLOTS:
                  QStringLiteral("/dev/ttyUSB0 (settings file)"));
         QCOMPARE(find<QRadioButton>(ports, "com4")->toolTip(),
                  QStringLiteral("/dev/ttyACM3 (settings file; missing)"));
-        QVERIFY(find<QRadioButton>(ports, "com1")->toolTip().endsWith("(default)"));
+        QVERIFY(find<QRadioButton>(ports, "com1")->toolTip().startsWith("/dev/ttyS0 (default"));
         QVERIFY(rig.dialogs.entries().empty());
     }
 };
