@@ -61,9 +61,6 @@ public:
     // The outcome of the port's last step ("OK", "Error4", ...); nothing on the panel shows it.
     const QString& portStatus() const { return m_port.statusText(); }
     const serial::SerialPort& port() const { return m_port; }
-    // The device the port name opens (the port name itself when the panel was given no
-    // devices), as the status line names it.
-    const QString& device() const { return m_device; }
     // The text of the status line at the bottom of the window.
     QString statusLine() const;
     // The command being sent or sent last, its terminator included.
@@ -109,7 +106,7 @@ private:
     QStringList m_args;
     const serial::PortDevices* m_devices;
     QString m_portName;
-    QString m_device;
+    QString m_device;  // the port name itself when the panel was given no devices
     bool m_deviceFromCommandLine = false;
     bool m_deviceGone = false;
     serial::SerialPort m_port;
