@@ -8,19 +8,19 @@ namespace programmer {
 namespace {
 
 QString details(const serial::SerialDeviceInfo& d) {
-    QStringList parts;
+    QStringList fields;
     for (const QString& text : {d.description, d.manufacturer}) {
         if (!text.isEmpty()) {
-            parts << text;
+            fields << text;
         }
     }
     if (!d.serialNumber.isEmpty()) {
-        parts << QStringLiteral("serial number %1").arg(d.serialNumber);
+        fields << QStringLiteral("serial number %1").arg(d.serialNumber);
     }
     if (const QString ids = serial::usbIds(d); !ids.isEmpty()) {
-        parts << QStringLiteral("USB %1").arg(ids);
+        fields << QStringLiteral("USB %1").arg(ids);
     }
-    return parts.join(QStringLiteral(", "));
+    return fields.join(QStringLiteral(", "));
 }
 
 }  // namespace
