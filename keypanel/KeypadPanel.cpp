@@ -2,10 +2,12 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
 #include <QToolButton>
@@ -62,6 +64,9 @@ const Key kKeys[] = {
 
 const char kRefresh[] = "D@";
 
+// Three rows of the panel's face: room for a long device name and what to do.
+constexpr int kStatusLineHeight = 51;
+
 // The accelerator of a caption: the character after "&", lower case; 0 for none.
 QChar accelerator(const QString& caption) {
     const int amp = caption.indexOf(QLatin1Char('&'));
@@ -102,6 +107,11 @@ QRadioButton* choice(const char* name, const char* caption, int left, int top, i
 
 }  // namespace
 
+QString panelPortName(const QStringList& args) {
+    return firstArgument(args) == QLatin1String("COM2") ? QStringLiteral("COM2")
+                                                        : QStringLiteral("COM1");
+}
+
 QString firstArgument(const QStringList& args) {
     const QString line = args.join(QLatin1Char(' '));
     int start = 0;
@@ -116,9 +126,10 @@ QString firstArgument(const QStringList& args) {
 }
 
 KeypadPanel::KeypadPanel(const platform::Platform& platform, serial::CommDriver& driver,
-                         QStringList args, QWidget* parent)
+                         QStringList args, const serial::PortDevices* devices, QWidget* parent)
     : QWidget(parent),
       m_args(std::move(args)),
+      m_devices(devices),
       m_port(driver, serial::SerialPort::Variant::Keypanel),
       m_sendTimer(platform.scheduler, 100, false, [this] { sendTick(); }),
       m_readBackTimer(platform.scheduler, 300, false, [this] { readBack(); }),
@@ -132,8 +143,9 @@ KeypadPanel::~KeypadPanel() = default;
 void KeypadPanel::buildControls() {
     setObjectName(QStringLiteral("keypadPanel"));
     setWindowTitle(QStringLiteral("Vorlix"));
-    // The client area of a 390 x 480 window with a sizing frame and a caption bar.
-    resize(382, 453);
+    // The client area of a 390 x 480 window with a sizing frame and a caption bar, and the
+    // status line below it.
+    resize(382, 453 + kStatusLineHeight + 4);
     // Without the old "System" face a narrow sans face keeps the captions within their
     // designed widths.
     QFont systemFont;
@@ -202,6 +214,16 @@ void KeypadPanel::buildControls() {
     m_bootOn = choice("bootOn", "Clear RTS (boot on)", 16, 24, 145, false, m_bootGroup);
     m_bootOff = choice("bootOff", "Set RTS (boot off)", 16, 48, 153, true, m_bootGroup);
 
+    // Below everything else, so the panel's own controls keep their places; a text longer
+    // than its rows is whole in the tool tip.
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    m_statusLine->setGeometry(8, 453, 366, kStatusLineHeight);
+    m_statusLine->setWordWrap(true);
+    m_statusLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusLine->setFocusPolicy(Qt::NoFocus);
+
     // A choice's handler runs only when it becomes selected, never for the one already
     // selected; the initial selection above was made before these connections, so building
     // the window switches no line.
@@ -231,15 +253,67 @@ QToolButton* KeypadPanel::key(int number) const {
 // --- Port --------------------------------------------------------------------------------
 
 void KeypadPanel::openPort() {
-    m_portName = firstArgument(m_args);
-    if (m_portName != QLatin1String("COM2")) {
-        m_portName = QStringLiteral("COM1");
-    }
+    m_portName = panelPortName(m_args);
+    const std::optional<serial::PortDevice> device =
+        m_devices ? m_devices->find(m_portName) : std::nullopt;
+    m_device = device ? device->device : m_portName;
+    m_deviceFromCommandLine = device && device->source == serial::DeviceSource::CommandLine;
     // The panel's variant of the port brings no message back: a port that does not open
-    // leaves a quiet panel.
-    m_port.open(m_portName, kQueueSize, kQueueSize);
-    // The caption names the port whether or not it opened.
-    setWindowTitle(windowTitle() + QStringLiteral(" (") + m_portName + QLatin1Char(')'));
+    // leaves a quiet panel, with only its status line saying why.
+    const int result = m_port.open(m_portName, kQueueSize, kQueueSize).result;
+    // The caption names the port whether or not it opened; --device names the device.
+    setWindowTitle(windowTitle() + QStringLiteral(" (") +
+                   (m_deviceFromCommandLine ? m_device : m_portName) + QLatin1Char(')'));
+    showOpening(result);
+}
+
+QString KeypadPanel::statusLine() const {
+    return m_statusLine->text();
+}
+
+void KeypadPanel::showStatus(const QString& text) {
+    m_statusLine->setText(text);
+    m_statusLine->setToolTip(text);
+}
+
+QString KeypadPanel::deviceAndPort() const {
+    // A device given on the command line is opened under the panel's port name, which
+    // then means nothing to the user.
+    if (m_device == m_portName || m_deviceFromCommandLine) {
+        return m_device;
+    }
+    return QStringLiteral("%1 (%2)").arg(m_device, m_portName);
+}
+
+void KeypadPanel::showOpening(int result) {
+    const QString where = deviceAndPort();
+    if (result >= 0) {
+        showStatus(QStringLiteral("Open: %1").arg(where));
+        return;
+    }
+    switch (result) {
+        case serial::OpenFailure::kBadId:
+            // The driver knows no device there, or one that is no serial port.
+            showStatus(QFileInfo::exists(m_device)
+                           ? QStringLiteral("Not a serial device: %1.").arg(where)
+                           : QStringLiteral("Missing: %1 is not there. Plug in the adapter, "
+                                            "then start the panel again.")
+                                 .arg(where));
+            return;
+        case serial::OpenFailure::kAlreadyOpen:
+            showStatus(QStringLiteral("Busy: %1 is held by another program.").arg(where));
+            return;
+        case serial::OpenFailure::kAccessDenied:
+            showStatus(QStringLiteral("No permission for %1: join the group \"dialout\" (sudo "
+                                      "adduser $USER dialout), then log in again.")
+                           .arg(where));
+            return;
+        default:
+            showStatus(QStringLiteral("Cannot open %1: the system refused it (%2).")
+                           .arg(where)
+                           .arg(result));
+            return;
+    }
 }
 
 // --- Paced transmission ------------------------------------------------------------------
@@ -328,7 +402,14 @@ void KeypadPanel::keyPressEvent(QKeyEvent* event) {
 void KeypadPanel::showDisplay(DisplayLine* line) {
     m_displayBuffer.fill(' ');
     // Only what has arrived by now; a failed read shows whatever it still delivered.
-    m_port.read(m_displayBuffer.data(), kDisplayRead);
+    const int got = m_port.read(m_displayBuffer.data(), kDisplayRead);
+    if (got < 0 && !m_deviceGone &&
+        (m_port.takeCommError() & serial::CommError::kDeviceFailed) != 0) {
+        // An adapter pulled out: nothing more will come until the panel opens it again.
+        m_deviceGone = true;
+        showStatus(QStringLiteral("Gone: %1 went away. Plug it in, then start the panel again.")
+                       .arg(deviceAndPort()));
+    }
     int length = 0;
     while (length < kDisplayBufferSize && m_displayBuffer[length] != 0) {
         ++length;

@@ -10,11 +10,13 @@
 #include "platform/Platform.h"
 #include "platform/StepTimer.h"
 #include "serial/CommDriver.h"
+#include "serial/PortDevices.h"
 #include "serial/SerialPort.h"
 
 class QCheckBox;
 class QFrame;
 class QGroupBox;
+class QLabel;
 class QRadioButton;
 class QToolButton;
 
@@ -26,11 +28,16 @@ class DisplayLine;
 // character, separated by spaces and control characters; quotes mean nothing. args are the
 // arguments after the program name; an empty text when there is none.
 QString firstArgument(const QStringList& args);
+// The port the panel opens for those arguments: "COM2" when the first is exactly that, else
+// "COM1".
+QString panelPortName(const QStringList& args);
 
 // The keypad panel: stands in for the radio's keypad and display. Each key sends its command
 // one character per 100 ms, and 300 ms after the first character the panel shows what the
 // radio sent back in the two display lines. It also refreshes the display once a second on
-// request and switches the cable's power (DTR) and boot (RTS) lines by hand.
+// request and switches the cable's power (DTR) and boot (RTS) lines by hand. A status line at
+// the bottom names the device and says when it did not open (missing, busy, no permission) or
+// went away while the panel ran, as text only: the panel starts and its keys run as ever.
 class KeypadPanel : public QWidget {
     Q_OBJECT
 public:
@@ -43,8 +50,10 @@ public:
     static constexpr int kKeyCount = 26;
 
     // Opens the port that the first of args names and asks the radio for its display.
+    // devices: what the port names open, for the caption and the status line; without it
+    // they name the port alone.
     KeypadPanel(const platform::Platform& platform, serial::CommDriver& driver, QStringList args,
-                QWidget* parent = nullptr);
+                const serial::PortDevices* devices = nullptr, QWidget* parent = nullptr);
     ~KeypadPanel() override;
 
     // "COM1" or "COM2", as the command line chose it, whether or not the port opened.
@@ -52,6 +61,8 @@ public:
     // The outcome of the port's last step ("OK", "Error4", ...); nothing on the panel shows it.
     const QString& portStatus() const { return m_port.statusText(); }
     const serial::SerialPort& port() const { return m_port; }
+    // The text of the status line at the bottom of the window.
+    QString statusLine() const;
     // The command being sent or sent last, its terminator included.
     const QByteArray& commandBuffer() const { return m_commandBuffer; }
     // A key by its layout number (1 to 26); nullptr for any other number.
@@ -71,6 +82,11 @@ private:
     void startUp();
     void shutDown();
     void openPort();
+    // The status line after the opening: the device open, or why it is not.
+    void showOpening(int result);
+    void showStatus(const QString& text);
+    // "/dev/ttyUSB0 (COM1)", or the port name alone when it is all the panel knows.
+    QString deviceAndPort() const;
 
     // What every key does: discard what the radio sent, send the command, read back.
     void keyClicked(const char* command);
@@ -88,7 +104,11 @@ private:
     void bootModeOff();
 
     QStringList m_args;
+    const serial::PortDevices* m_devices;
     QString m_portName;
+    QString m_device;  // the port name itself when the panel was given no devices
+    bool m_deviceFromCommandLine = false;
+    bool m_deviceGone = false;
     serial::SerialPort m_port;
 
     std::array<QToolButton*, kKeyCount + 1> m_keys{};  // by layout number; [0] unused
@@ -102,6 +122,7 @@ private:
     QGroupBox* m_bootGroup = nullptr;
     QRadioButton* m_bootOn = nullptr;
     QRadioButton* m_bootOff = nullptr;
+    QLabel* m_statusLine = nullptr;
 
     platform::StepTimer m_sendTimer;      // paces the transmission
     platform::StepTimer m_readBackTimer;  // one-shot

@@ -1,6 +1,6 @@
 // KEYPANEL: the keypad panel on the port named by the first argument ("COM2", else COM1).
 //
-//   keypanel [COM2] [--trace FILE] [--help] [--version]
+//   keypanel [COM2] [--device PATH] [--trace FILE] [--help] [--version]
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
@@ -16,23 +16,28 @@
 #include "platform/QtScheduler.h"
 #include "platform/Scheduler.h"
 #include "platform/SignalWatcher.h"
+#include "platform/UserConfig.h"
 #include "serial/LineTrace.h"
+#include "serial/PortDevices.h"
 #include "serial/QtCommDriver.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: keypanel [COM2] [--trace FILE]\n"
+    "Usage: keypanel [COM2] [--device PATH] [--trace FILE]\n"
     "\n"
     "The keypad and display of a VORLIX radio on the service cable. The first argument\n"
     "\"COM2\" (exactly) selects COM2; anything else, or none, selects COM1. The device behind\n"
-    "a port is named by VORLIX_COM1 or VORLIX_COM2 (for example /dev/ttyUSB0), else\n"
-    "/dev/ttyS0 or /dev/ttyS1.\n"
+    "a port is named by VORLIX_COM1 or VORLIX_COM2 (for example /dev/ttyUSB0), else by the\n"
+    "one chosen in RADLOAD's Options, Serial Devices (section [Devices] of RADLOAD.INI),\n"
+    "else /dev/ttyS0 or /dev/ttyS1.\n"
     "\n"
-    "  --trace FILE  write every byte sent and received, with its time, its direction and\n"
-    "                its key command, to FILE\n"
-    "  --help        show this text and leave\n"
-    "  --version     show the version and leave\n";
+    "  --device PATH  open the device PATH (for example /dev/ttyUSB0) in place of the\n"
+    "                 port's own; the caption names it\n"
+    "  --trace FILE   write every byte sent and received, with its time, its direction and\n"
+    "                 its key command, to FILE\n"
+    "  --help         show this text and leave\n"
+    "  --version      show the version and leave\n";
 
 // The status RADLOAD also gives a command line it cannot follow.
 constexpr int kUsageExitStatus = 64;
@@ -44,7 +49,7 @@ int main(int argc, char** argv) {
     // object exists.
     for (int i = 1; i < argc; ++i) {
         const QLatin1String a(argv[i]);
-        if (a == QLatin1String("--trace")) {
+        if (a == QLatin1String("--trace") || a == QLatin1String("--device")) {
             ++i;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             std::fputs(kUsage, stdout);
@@ -60,6 +65,7 @@ int main(int argc, char** argv) {
     platform::GuardedApplication app(argc, argv);
     QStringList panelArgs;
     QString tracePath;
+    QString devicePath;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--trace")) {
@@ -78,16 +84,28 @@ int main(int argc, char** argv) {
                 return serial::kTraceFileExitStatus;
             }
             tracePath = *text;
-            continue;
+        } else if (a == QLatin1String("--device")) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                std::fputs("keypanel: --device needs a device path\n", stderr);
+                return kUsageExitStatus;
+            }
+            devicePath = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            panelArgs << a;
         }
-        panelArgs << a;
+    }
+
+    // RADLOAD's settings file, for the devices chosen there; the panel never writes it.
+    serial::PortDevices devices(platform::userConfigFilePath(QStringLiteral("RADLOAD.INI")));
+    if (!devicePath.isEmpty()) {
+        devices.setCommandLineDevice(keypanel::panelPortName(panelArgs), devicePath);
     }
 
     QApplication::setApplicationName(QStringLiteral("Remote"));
     platform::QtDialogs dialogs(QStringLiteral("Remote"));
     app.setReporter(&dialogs);
     platform::QtScheduler scheduler(&dialogs);
-    serial::QtCommDriver qtDriver(scheduler);
+    serial::QtCommDriver qtDriver(scheduler, devices.lookup());
     // The trace file is made before the panel, so one that cannot be written stops the start.
     std::unique_ptr<serial::LineTrace> tracer;
     if (!tracePath.isEmpty()) {
@@ -96,6 +114,7 @@ int main(int argc, char** argv) {
         if (!tracer) {
             return serial::kTraceFileExitStatus;
         }
+        tracer->setDeviceLookup(devices.lookup());
     }
     serial::CommDriver* driver =
         tracer ? static_cast<serial::CommDriver*>(tracer.get()) : &qtDriver;
@@ -117,7 +136,7 @@ int main(int argc, char** argv) {
             return QStringLiteral("command \"%1\"").arg(QString::fromLatin1(command));
         });
     }
-    keypanel::KeypadPanel window(platform, *driver, panelArgs);
+    keypanel::KeypadPanel window(platform, *driver, panelArgs, &devices);
     panel = &window;
     // A logout, a kill or Ctrl-C in its terminal close the panel as its own close does: the
     // port is closed and no line switched.

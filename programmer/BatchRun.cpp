@@ -111,9 +111,14 @@ bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial:
     m_settings.retain = cmd.retain.value_or(stored.retain);
 
     const QString chosen = file.absoluteFilePath();
+    QString through = m_settings.port;
+    if (const auto device = m_devices ? m_devices->find(through) : std::nullopt) {
+        through +=
+            QStringLiteral(" (%1, %2)").arg(device->device, serial::PortDevices::describe(*device));
+    }
     std::fprintf(m_out, "programming %s through %s%s\n",
                  loader::printableName(QDir::toNativeSeparators(chosen)).toLocal8Bit().constData(),
-                 loader::printableName(m_settings.port).toLocal8Bit().constData(),
+                 loader::printableName(through).toLocal8Bit().constData(),
                  m_settings.retain ? ", user programming retained" : "");
     std::fflush(m_out);
 

@@ -9,6 +9,7 @@
 #include "platform/Scheduler.h"
 #include "serial/CommDriver.h"
 #include "serial/LineTrace.h"
+#include "serial/PortDevices.h"
 #include "serial/SerialPort.h"
 
 namespace programmer {
@@ -56,6 +57,9 @@ public:
     // as Cancel would stop it (radio off, port closed, the trace told why), its last line
     // names the signal and where the run was, and it ends with 128 + the signal's number.
     void stopBySignal(int signal);
+    // What the port names open, so the run says which device it uses; none leaves the
+    // port named alone.
+    void setPortDevices(const serial::PortDevices* devices) { m_devices = devices; }
 
     bool isFinished() const { return m_finished; }
     int exitStatus() const { return m_exitStatus; }
@@ -81,6 +85,7 @@ private:
     loader::FixedRunSettings m_settings;
     loader::ProgrammingEngine m_engine;
     serial::LineTrace* m_trace = nullptr;
+    const serial::PortDevices* m_devices = nullptr;
 
     QString m_status;
     platform::TimeNs m_writingSince = -1;  // when the pages began, on the scheduler's clock

@@ -1,23 +1,31 @@
 #include "CommandLine.h"
 
+#include <QDir>
+
+#include "serial/PortDevices.h"
+
 namespace programmer {
 
 const char kRadloadUsage[] =
     "Usage: radload [--trace FILE]\n"
-    "       radload --program FILE [--port COM1..COM4] [--retain | --no-retain] [--trace FILE]\n"
+    "       radload --program FILE [--port PORT] [--retain | --no-retain] [--trace FILE]\n"
+    "       radload --list-ports\n"
     "\n"
     "Programs a firmware image into a VORLIX radio on the service cable. Without --program\n"
     "it is the windowed program. With --program it programs one radio from the terminal,\n"
     "through the same steps, and ends: \"boot.obj\" is read from FILE's folder.\n"
     "\n"
     "  --program FILE  the object file (Intel HEX) to program\n"
-    "  --port COMn     the port (default: the settings file's, else COM1); the device behind\n"
-    "                  COMn is named by VORLIX_COMn (for example /dev/ttyUSB0), else\n"
-    "                  /dev/ttyS0 to /dev/ttyS3\n"
+    "  --port PORT     COM1 to COM4, or a device path such as /dev/ttyUSB0 (default: the\n"
+    "                  settings file's port, else COM1); COMn opens the device named by\n"
+    "                  VORLIX_COMn, else the one chosen in Options, Serial Devices (section\n"
+    "                  [Devices] of the settings file), else /dev/ttyS0 to /dev/ttyS3\n"
     "  --retain        leave the user's programming (0x1100 to 0x2CFF) in the radio\n"
     "  --no-retain     write those pages too (default: the settings file's choice, else on)\n"
     "  --trace FILE    write every byte sent and received, with its time, its direction and\n"
     "                  its step, to FILE\n"
+    "  --list-ports    list the serial devices found and what COM1 to COM4 open (and why),\n"
+    "                  then leave\n"
     "  --help          show this text and leave\n"
     "  --version       show the version and leave\n"
     "\n"
@@ -46,13 +54,16 @@ CommandLine parseCommandLine(const QStringList& args) {
             cmd.programFile = value(i, a);
         } else if (a == QLatin1String("--port")) {
             const QString port = value(i, a);
-            static const QStringList kPorts = {QStringLiteral("COM1"), QStringLiteral("COM2"),
-                                               QStringLiteral("COM3"), QStringLiteral("COM4")};
-            if (cmd.error.isEmpty() && !kPorts.contains(port)) {
-                cmd.error =
-                    QStringLiteral("--port takes COM1, COM2, COM3 or COM4, not \"%1\"").arg(port);
+            if (cmd.error.isEmpty() && !serial::PortDevices::isPortName(port) &&
+                !isDevicePath(port)) {
+                cmd.error = QStringLiteral(
+                                "--port takes COM1, COM2, COM3, COM4 or a device path such as "
+                                "/dev/ttyUSB0, not \"%1\"")
+                                .arg(port);
             }
             cmd.port = port;
+        } else if (a == QLatin1String("--list-ports")) {
+            cmd.listPorts = true;
         } else if (a == QLatin1String("--retain")) {
             cmd.retain = true;
         } else if (a == QLatin1String("--no-retain")) {
@@ -63,10 +74,24 @@ CommandLine parseCommandLine(const QStringList& args) {
             cmd.error = QStringLiteral("unknown argument \"%1\"").arg(a);
         }
     }
+    if (cmd.error.isEmpty() && cmd.listPorts &&
+        (cmd.batch() || cmd.port || cmd.retain || !cmd.tracePath.isEmpty())) {
+        cmd.error = QStringLiteral("--list-ports goes alone");
+    }
     if (cmd.error.isEmpty() && !cmd.batch() && (cmd.port || cmd.retain)) {
         cmd.error = QStringLiteral("--port, --retain and --no-retain go with --program");
     }
     return cmd;
+}
+
+bool isDevicePath(const QString& port) {
+#ifdef Q_OS_WIN
+    if (port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) ||
+        port.startsWith(QLatin1String("\\\\.\\"))) {
+        return true;
+    }
+#endif
+    return QDir::isAbsolutePath(port);
 }
 
 }  // namespace programmer

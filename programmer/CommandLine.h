@@ -9,17 +9,21 @@ namespace programmer {
 // The command line of RADLOAD. Without --program it is the windowed program.
 struct CommandLine {
     QString programFile;          // --program FILE: programs one radio from the terminal
-    std::optional<QString> port;  // --port COM1..COM4
+    std::optional<QString> port;  // --port COM1..COM4 or a device path
     std::optional<bool> retain;   // --retain / --no-retain
     QString tracePath;            // --trace FILE
     bool help = false;
     bool version = false;
-    QString error;  // what is wrong with the command line, if anything
+    bool listPorts = false;  // --list-ports: the devices and what COM1 to COM4 open
+    QString error;           // what is wrong with the command line, if anything
 
     bool batch() const { return !programFile.isEmpty(); }
 };
 
 CommandLine parseCommandLine(const QStringList& args);
+// Whether --port names a device rather than a port name: an absolute path (on Windows also
+// a device name such as COM7).
+bool isDevicePath(const QString& port);
 // What --help prints.
 extern const char kRadloadUsage[];
 

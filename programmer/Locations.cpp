@@ -4,15 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/UserConfig.h"
+
 namespace programmer {
 
 QString settingsFilePath() {
-    QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // A relative value is not a configuration folder.
-    if (folder.isEmpty() || QDir::isRelativePath(folder)) {
-        folder = QDir::home().filePath(QStringLiteral(".config"));
-    }
-    return QDir(folder).filePath(kIniFileName);
+    return platform::userConfigFilePath(kIniFileName);
 }
 
 QStringList helpSearchDirs() {

@@ -117,9 +117,11 @@ void MainWindow::buildMenu() {
 
     m_optionsMenu = menu("optionsMenu", QStringLiteral("&Options"));
     m_portAction = item(m_optionsMenu, "portAction", QStringLiteral("&Port"));
+    m_devicesAction = item(m_optionsMenu, "devicesAction", QStringLiteral("Serial &Devices\u2026"));
     m_saveSettingsAction =
         item(m_optionsMenu, "saveSettingsAction", QStringLiteral("Save Settings on &Exit"));
     onTriggered(m_portAction, &MainWindow::choosePort);
+    onTriggered(m_devicesAction, &MainWindow::chooseDevices);
     checkItem(m_saveSettingsAction);
 
     m_helpMenu = menu("helpMenu", QStringLiteral("&Help"));
@@ -282,6 +284,12 @@ void MainWindow::choosePort() {
     m_portDialog->setSelectedPort(m_portName);
     m_portDialog->exec();
     m_portName = m_portDialog->selectedPort();
+}
+
+void MainWindow::chooseDevices() {
+    if (m_devicesDialog) {
+        m_devicesDialog->exec();
+    }
 }
 
 void MainWindow::showHelpContents() {

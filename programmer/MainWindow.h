@@ -29,8 +29,8 @@ class PortDialog;
 //
 // Its menus and items carry object names for whoever drives the window from outside
 // (fileMenu, openAction, exitAction, radioMenu, programAction, retainAction, optionsMenu,
-// portAction, saveSettingsAction, helpMenu, contentsAction, aboutAction), as do its pictures
-// and labels (radioPicture, logo, fileCaption, fileLabel, statusLine).
+// portAction, devicesAction, saveSettingsAction, helpMenu, contentsAction, aboutAction), as do
+// its pictures and labels (radioPicture, logo, fileCaption, fileLabel, statusLine).
 class MainWindow : public QMainWindow, public loader::RunSettings {
     Q_OBJECT
 public:
@@ -51,6 +51,8 @@ public:
     // The windows the commands show, created after this one. A window not handed in leaves
     // its command doing nothing.
     void attachWindows(AboutBox* aboutBox, PortDialog* portDialog, QDialog* programmingWindow);
+    // The Serial Devices dialog, which Options, Serial Devices shows.
+    void attachDevicesDialog(QDialog* devicesDialog) { m_devicesDialog = devicesDialog; }
 
     // loader::RunSettings
     QString portName() const override { return m_portName; }
@@ -91,6 +93,7 @@ private:
     void exit();
     void programRadio();
     void choosePort();
+    void chooseDevices();
     void showHelpContents();
     void showAbout();
 
@@ -105,6 +108,7 @@ private:
     AboutBox* m_aboutBox = nullptr;
     PortDialog* m_portDialog = nullptr;
     QDialog* m_programmingWindow = nullptr;
+    QDialog* m_devicesDialog = nullptr;
 
     QString m_portName;
     QString m_programFile;
@@ -121,6 +125,7 @@ private:
     QAction* m_retainAction = nullptr;
     QMenu* m_optionsMenu = nullptr;
     QAction* m_portAction = nullptr;
+    QAction* m_devicesAction = nullptr;
     QAction* m_saveSettingsAction = nullptr;
     QMenu* m_helpMenu = nullptr;
     QAction* m_contentsAction = nullptr;

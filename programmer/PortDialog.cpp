@@ -67,6 +67,26 @@ void PortDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         centreOnScreen(*this);
         checkHandedInPort();
+        showDevicesAsToolTips();
+    }
+}
+
+void PortDialog::showDevicesAsToolTips() {
+    if (!m_ports) {
+        return;
+    }
+    const std::vector<serial::SerialDeviceInfo> found =
+        m_list ? m_list->devices() : std::vector<serial::SerialDeviceInfo>();
+    for (QRadioButton* b : {m_com1, m_com2, m_com3, m_com4}) {
+        const std::optional<serial::PortDevice> opened = m_ports->find(b->text());
+        if (!opened) {
+            continue;
+        }
+        QString why = serial::PortDevices::describe(*opened);
+        if (!serial::devicePresent(opened->device, found)) {
+            why += QStringLiteral("; missing");
+        }
+        b->setToolTip(QStringLiteral("%1 (%2)").arg(opened->device, why));
     }
 }
 

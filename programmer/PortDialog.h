@@ -3,6 +3,9 @@
 #include <QDialog>
 #include <QString>
 
+#include "serial/PortDevices.h"
+#include "serial/SerialDeviceList.h"
+
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -12,7 +15,8 @@ namespace programmer {
 // The port selection dialog. The main window hands the port in with setSelectedPort()
 // before showing it and takes it back with selectedPort() after it has closed; OK replaces
 // it by the caption of the checked port button, Cancel leaves it as handed in. The buttons
-// keep their check state from one showing to the next. Its controls carry object names
+// keep their check state from one showing to the next. Each port button's tool tip names the
+// device behind it, as it stands at each showing. Its controls carry object names
 // (portGroup, com1 to com4, okButton, cancelButton).
 class PortDialog : public QDialog {
     Q_OBJECT
@@ -21,6 +25,12 @@ public:
 
     const QString& selectedPort() const { return m_selectedPort; }
     void setSelectedPort(const QString& port) { m_selectedPort = port; }
+    // What the port names open and the machine's devices, for the buttons' tool tips; without
+    // them the buttons have none.
+    void setPortDevices(const serial::PortDevices* ports, const serial::SerialDeviceList* list) {
+        m_ports = ports;
+        m_list = list;
+    }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -31,8 +41,11 @@ private:
     void checkHandedInPort();
     // OK: the checked button's caption becomes the selected port; none checked keeps it.
     void takeCheckedPort();
+    void showDevicesAsToolTips();
 
     QString m_selectedPort;
+    const serial::PortDevices* m_ports = nullptr;
+    const serial::SerialDeviceList* m_list = nullptr;
     QGroupBox* m_portGroup;
     QRadioButton* m_com1;
     QRadioButton* m_com2;

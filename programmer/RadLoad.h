@@ -9,8 +9,13 @@
 #include "programmer/OpenDialog.h"
 #include "programmer/PortDialog.h"
 #include "programmer/ProgrammingWindow.h"
+#include "programmer/SerialDevicesDialog.h"
 #include "serial/CommDriver.h"
+#include "serial/PortDevices.h"
+#include "serial/QtSerialDeviceList.h"
 #include "serial/SerialPort.h"
+
+#include <memory>
 
 namespace programmer {
 
@@ -25,6 +30,9 @@ public:
         QString iniFileName = settingsFilePath();
         QStringList helpDirs = helpSearchDirs();
         FileChooser chooser = runOpenDialog;
+        // The machine's serial devices, as the Serial Devices dialog lists them.
+        std::shared_ptr<const serial::SerialDeviceList> deviceList =
+            std::make_shared<serial::QtSerialDeviceList>();
     };
 
     RadLoad(const platform::Platform& p, serial::CommDriver& driver, Options options);
@@ -46,6 +54,7 @@ public:
     MainWindow& mainWindow() { return m_mainWindow; }
     AboutBox& aboutBox() { return m_aboutBox; }
     PortDialog& portDialog() { return m_portDialog; }
+    SerialDevicesDialog& devicesDialog() { return m_devicesDialog; }
     ProgrammingWindow& programmingWindow() { return m_programmingWindow; }
     const loader::ProgrammingEngine& engine() const { return m_engine; }
     const serial::SerialPort& port() const { return m_port; }
@@ -54,9 +63,14 @@ public:
 private:
     platform::HelpViewer m_help;
     serial::SerialPort m_port;
+    // What the port names open, from the same settings file; the dialogs show it, the driver
+    // handed in opens it.
+    serial::PortDevices m_devices;
+    std::shared_ptr<const serial::SerialDeviceList> m_deviceList;
     MainWindow m_mainWindow;
     AboutBox m_aboutBox;
     PortDialog m_portDialog;
+    SerialDevicesDialog m_devicesDialog;
     loader::ProgrammingEngine m_engine;
     ProgrammingWindow m_programmingWindow;
 };

@@ -1,8 +1,9 @@
 // RADLOAD: programs a firmware image into a VORLIX radio through the service cable.
 //
 //   radload [--trace FILE]                 the windowed program
-//   radload --program FILE [--port COMn] [--retain | --no-retain] [--trace FILE]
+//   radload --program FILE [--port PORT] [--retain | --no-retain] [--trace FILE]
 //                                          one radio from the terminal
+//   radload --list-ports                   the serial devices and what COM1 to COM4 open
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
@@ -21,23 +22,35 @@
 #include "programmer/BatchRun.h"
 #include "programmer/CommandLine.h"
 #include "programmer/Locations.h"
+#include "programmer/PortListing.h"
 #include "programmer/RadLoad.h"
 #include "programmer/StreamDialogs.h"
 #include "serial/LineTrace.h"
+#include "serial/PortDevices.h"
 #include "serial/QtCommDriver.h"
+#include "serial/QtSerialDeviceList.h"
 
 namespace {
 
-// The line to the radio: the QSerialPort driver, with the line trace in front of it when
-// --trace asks for one. A trace file that cannot be written has been reported when ok() is
-// false, and the program ends before any window or port is opened.
+// The port name a device path given with --port is opened under: the port object opens port
+// names only, and a run has one port.
+const QString kDevicePathPort = QStringLiteral("COM1");
+
+// The line to the radio: the QSerialPort driver on the devices the port names open, with the
+// line trace in front of it when --trace asks for one. A trace file that cannot be written has
+// been reported when ok() is false, and the program ends before any window or port is opened.
 class Line {
 public:
-    Line(platform::Scheduler& scheduler, const QString& tracePath) : m_qt(scheduler) {
+    Line(platform::Scheduler& scheduler, const serial::PortDevices& devices,
+         const QString& tracePath)
+        : m_qt(scheduler, devices.lookup()) {
         if (!tracePath.isEmpty()) {
             m_trace =
                 serial::startTrace(m_qt, tracePath, QStringLiteral("RADLOAD"), "radload", stderr);
             m_ok = m_trace != nullptr;
+            if (m_trace) {
+                m_trace->setDeviceLookup(devices.lookup());
+            }
         }
     }
     bool ok() const { return m_ok; }
@@ -74,17 +87,23 @@ std::optional<QByteArray> undecodedName(int argc, char** argv, const QString& te
 }
 
 // One radio from the terminal: no window, no display needed.
-int runFromTerminal(int argc, char** argv, const programmer::CommandLine& cmd) {
+int runFromTerminal(int argc, char** argv, programmer::CommandLine cmd) {
     QCoreApplication app(argc, argv);
     programmer::RadLoad::setUpApplication();
     programmer::StreamDialogs dialogs(programmer::kAppTitle, stderr);
     platform::QtScheduler scheduler(&dialogs);
-    Line line(scheduler, cmd.tracePath);
+    serial::PortDevices devices(programmer::settingsFilePath());
+    if (cmd.port && programmer::isDevicePath(*cmd.port)) {
+        devices.setCommandLineDevice(kDevicePathPort, *cmd.port);
+        cmd.port = kDevicePathPort;
+    }
+    Line line(scheduler, devices, cmd.tracePath);
     if (!line.ok()) {
         return programmer::BatchExit::kTraceFile;
     }
     reportSettingsFile(dialogs);
     programmer::BatchRun run(scheduler, line.driver(), dialogs, stdout);
+    run.setPortDevices(&devices);
     QObject::connect(&run, &programmer::BatchRun::finished, &app, &QCoreApplication::exit);
     // Ctrl-C, a kill or the terminal going away stop the run as Cancel does.
     platform::SignalWatcher stopSignals({SIGINT, SIGTERM, SIGHUP});
@@ -102,7 +121,8 @@ int runWindows(int argc, char** argv, const programmer::CommandLine& cmd) {
     platform::QtDialogs dialogs(programmer::kAppTitle);
     app.setReporter(&dialogs);
     platform::QtScheduler scheduler(&dialogs);
-    Line line(scheduler, cmd.tracePath);
+    const serial::PortDevices devices(programmer::settingsFilePath());
+    Line line(scheduler, devices, cmd.tracePath);
     if (!line.ok()) {
         return programmer::BatchExit::kTraceFile;
     }
@@ -186,6 +206,15 @@ int main(int argc, char** argv) {
                      "text; choose another name\n",
                      platform::escapedFileName(*name).toLocal8Bit().constData());
         return programmer::BatchExit::kTraceFile;
+    }
+    if (cmd.listPorts) {
+        QCoreApplication core(argc, argv);
+        const serial::PortDevices devices(programmer::settingsFilePath());
+        std::fputs(programmer::portListing(devices, serial::QtSerialDeviceList().devices())
+                       .toLocal8Bit()
+                       .constData(),
+                   stdout);
+        return 0;
     }
     return cmd.batch() ? runFromTerminal(argc, argv, cmd) : runWindows(argc, argv, cmd);
 }

@@ -141,8 +141,10 @@ OpenResult LineTrace::openComm(const std::string& name, std::uint16_t rxQueueSiz
                                std::uint16_t txQueueSize) {
     const OpenResult opened = inner().openComm(name, rxQueueSize, txQueueSize);
     const int r = opened.id;
-    event("open", QStringLiteral("%1 (queues %2/%3)%4")
-                      .arg(QString::fromStdString(name))
+    const QString device = m_lookup ? m_lookup(name) : QString();
+    event("open", QStringLiteral("%1%2 (queues %3/%4)%5")
+                      .arg(QString::fromStdString(name),
+                           device.isEmpty() ? QString() : QStringLiteral(" on ") + device)
                       .arg(rxQueueSize)
                       .arg(txQueueSize)
                       .arg(result(r)));

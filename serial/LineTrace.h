@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "serial/DeviceLookup.h"
 #include "serial/ForwardingCommDriver.h"
 
 namespace serial {
@@ -36,6 +37,9 @@ public:
     void setStepProvider(StepProvider step) { m_step = std::move(step); }
     // A line of the program's own, such as why a run was stopped: "stop  SIGTERM at page 36".
     void note(const char* what, const QString& detail) { event(what, detail); }
+    // Names the device behind a port name in the opening's entry, so a fault report says
+    // which adapter the run used.
+    void setDeviceLookup(DeviceLookup lookup) { m_lookup = std::move(lookup); }
 
     OpenResult openComm(const std::string& name, std::uint16_t rxQueueSize,
                         std::uint16_t txQueueSize) override;
@@ -67,6 +71,7 @@ private:
     std::FILE* m_err = stderr;
     QString m_command;
     StepProvider m_step;
+    DeviceLookup m_lookup;
     platform::TimeNs m_start = -1;
     bool m_headerDone = false;
     bool m_ownsFile = false;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "serial/CommDcb.h"
+#include "serial/PortDevices.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -121,24 +122,6 @@ int lockDevice(const QString& path) {
 
 }  // namespace
 
-QString deviceForPort(const std::string& name) {
-    const int i = portIndex(name);
-    if (i < 0) {
-        return {};
-    }
-    static const char* const kEnvVars[] = {"VORLIX_COM1", "VORLIX_COM2", "VORLIX_COM3",
-                                           "VORLIX_COM4"};
-    const QString fromEnv = qEnvironmentVariable(kEnvVars[i]);
-    if (!fromEnv.isEmpty()) {
-        return fromEnv;
-    }
-#ifdef Q_OS_WIN
-    return QString::fromLatin1(kPortNames[i]);
-#else
-    return QStringLiteral("/dev/ttyS%1").arg(i);
-#endif
-}
-
 QtCommDriver::DeviceLock::DeviceLock(DeviceLock&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)) {}
 
@@ -155,9 +138,14 @@ QtCommDriver::DeviceLock::~DeviceLock() {
 #endif
 }
 
-QtCommDriver::QtCommDriver(platform::Scheduler& scheduler) : m_scheduler(scheduler) {}
+QtCommDriver::QtCommDriver(platform::Scheduler& scheduler, DeviceLookup lookup)
+    : m_scheduler(scheduler), m_lookup(lookup ? std::move(lookup) : PortDevices().lookup()) {}
 
 QtCommDriver::~QtCommDriver() = default;
+
+QString QtCommDriver::deviceForPort(const std::string& name) const {
+    return m_lookup(name);
+}
 
 QtCommDriver::Port* QtCommDriver::find(int id) {
     return id >= 0 && id < kPorts ? m_ports[id].get() : nullptr;

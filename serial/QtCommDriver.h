@@ -9,21 +9,17 @@
 
 #include "platform/Scheduler.h"
 #include "serial/CommDriver.h"
+#include "serial/DeviceLookup.h"
 
 namespace serial {
 
-// The device a port name opens: "COM1" to "COM4" name the device in the environment variable
-// VORLIX_COM1 to VORLIX_COM4 when it is set (a USB adapter, a pseudo-terminal), else the
-// first four serial ports of the machine (/dev/ttyS0 to /dev/ttyS3; COM1 to COM4 on
-// Windows). Any other name gives an empty text.
-QString deviceForPort(const std::string& name);
-
-// The communications driver on QSerialPort. The identifier of an open port is its number
-// less one (COM1 is 0), so a port is open at most once. A device is open in one program at a
-// time, whatever name each gives it (a symlink, /dev/serial/by-id/..., the device's own name):
-// it is opened by its own path, so QSerialPort's lock file names it the same way every time,
-// and it is held with flock() as other serial tools hold it; either hold refuses a second
-// open with OpenFailure::kAlreadyOpen. Reads and writes never wait:
+// The communications driver on QSerialPort. It opens "COM1" to "COM4", each on the device its
+// lookup names. The identifier of an open port is its number less one (COM1 is 0), so a port
+// is open at most once. A device is open in one program at a time, whatever name each gives
+// it (a symlink, /dev/serial/by-id/..., the device's own name): it is opened by its own path,
+// so QSerialPort's lock file names it the same way every time, and it is held with flock() as
+// other serial tools hold it; either hold refuses a second open with
+// OpenFailure::kAlreadyOpen. Reads and writes never wait:
 // - a read asks the system how many bytes wait and pulls them only then, so it sees every
 //   byte that has reached the device even when the event loop has not run since;
 // - a write queues and hands the bytes to the device at once; the queue grows beyond the
@@ -35,7 +31,10 @@ QString deviceForPort(const std::string& name);
 // windows' timers.
 class QtCommDriver : public CommDriver {
 public:
-    explicit QtCommDriver(platform::Scheduler& scheduler);
+    // lookup: the device each port name opens (the programs build it from the environment
+    // and the settings file). Without one a port opens the device its environment variable
+    // VORLIX_COMn names, else the machine's own port.
+    explicit QtCommDriver(platform::Scheduler& scheduler, DeviceLookup lookup = {});
     ~QtCommDriver() override;
 
     OpenResult openComm(const std::string& name, std::uint16_t rxQueueSize,
@@ -82,6 +81,7 @@ private:
     };
     static constexpr int kPorts = 4;
 
+    QString deviceForPort(const std::string& name) const;
     Port* find(int id);
     const Port* find(int id) const;
     // Pulls what waits at the device into the port's buffer and pushes out what is queued,
@@ -93,6 +93,7 @@ private:
     void giveUp(Port& p);
 
     platform::Scheduler& m_scheduler;
+    DeviceLookup m_lookup;
     std::array<std::unique_ptr<Port>, kPorts> m_ports;
 };
 

@@ -227,6 +227,10 @@ int SerialPort::read(std::uint8_t* buf, int n) {
     return m_commResult;
 }
 
+std::uint16_t SerialPort::takeCommError() {
+    return m_open ? m_driver.getCommError(m_commId) : 0;
+}
+
 bool SerialPort::transmitPending() const {
     return m_open && m_driver.now() < m_driver.transmitDoneAt(m_commId);
 }

@@ -59,6 +59,10 @@ public:
     // KEYPANEL's display read: up to n waiting bytes straight into buf, no marker and no
     // message; the driver's result, also kept as commResult().
     int read(std::uint8_t* buf, int n);
+    // After a read that failed: the driver's error word (CommError bits), which it then
+    // clears, so the panel can tell a device that has gone from a garbled byte; 0 while no
+    // port is held.
+    std::uint16_t takeCommError();
 
     // True while bytes queued for sending are still on their way out on the line: a poll
     // made then cannot have been answered yet.

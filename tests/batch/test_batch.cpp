@@ -347,7 +347,8 @@ private Q_SLOTS:
         QVERIFY2(r.err.startsWith(expected.text), qPrintable(r.err));
         if (file == "settings") {
             // Retained: the default, where the file would have said otherwise.
-            QVERIFY2(r.out.contains("through COM2, user programming retained\n"),
+            QVERIFY2(r.out.contains(QRegularExpression(
+                         "through COM2 \\([^\n]*\\), user programming retained\n")),
                      qPrintable(r.out));
         }
         QVERIFY2(r.report.contains("port closed by the PC: 0 times") &&

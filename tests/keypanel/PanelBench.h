@@ -35,11 +35,14 @@ struct Bench {
     SpyDriver line{sim};
     platform::Platform platform{clock, dialogs};
     std::unique_ptr<KeypadPanel> panel;
+    // What the port names open, for the caption and the status line; none unless a test
+    // sets it.
+    const serial::PortDevices* devices = nullptr;
 
     Bench() { clock.setReporter(&dialogs); }
 
     KeypadPanel& start(const QStringList& args = {}) {
-        panel = std::make_unique<KeypadPanel>(platform, line, args);
+        panel = std::make_unique<KeypadPanel>(platform, line, args, devices);
         panel->show();
         return *panel;
     }

@@ -19,6 +19,7 @@
 #include "platform/QtScheduler.h"
 #include "platform/RecordingDialogs.h"
 #include "platform/Scheduler.h"
+#include "serial/PortDevices.h"
 #include "serial/QtCommDriver.h"
 #include "tests/SimulatorProcess.h"
 #include "tests/Skip.h"
@@ -112,6 +113,89 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QLatin1String("keys: 2 \"5u\"")), qPrintable(text));
     }
 
+    // --device as the program takes it: the device opened under the panel's port name, with
+    // no variable set and a settings file that names another device. A key reaches the radio,
+    // its display comes back, the caption and the status line name the device; and once the
+    // radio's far end has gone the status line says so.
+    void deviceOptionOpensThatDevice() {
+        if (!QFile::exists(kSimulatorPath)) {
+            VORLIX_SKIP("vorlix-sim is not built");
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QProcess simulator;
+        const QString device = testing::startSimulator(simulator, {});
+        QVERIFY2(device.startsWith(QLatin1String("/dev/")), qPrintable(device));
+        const QByteArray saved = qgetenv("VORLIX_COM1");
+        qunsetenv("VORLIX_COM1");
+        const QString ini = dir.filePath(QStringLiteral("RADLOAD.INI"));
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Devices]\nCOM1=/nonexistent/ttyUSB9\n");
+        }
+        {
+            serial::PortDevices devices(ini);
+            devices.setCommandLineDevice(keypanel::panelPortName({}), device);
+            platform::RecordingDialogs dialogs(QStringLiteral("Remote"));
+            platform::QtScheduler scheduler(&dialogs);
+            serial::QtCommDriver driver(scheduler, devices.lookup());
+            const platform::Platform platform{scheduler, dialogs};
+            KeypadPanel panel(platform, driver, {}, &devices);
+            panel.show();
+            const PanelControls ui(panel);
+            QCOMPARE(panel.windowTitle(), QStringLiteral("Vorlix (%1)").arg(device));
+            QCOMPARE(panel.statusLine(), QStringLiteral("Open: %1").arg(device));
+
+            QTest::mouseClick(panel.key(5), Qt::LeftButton);
+            ui.autoRefresh->click();
+            QTRY_VERIFY_WITH_TIMEOUT(ui.displayBottom->text().contains(QLatin1String("KEY 5")),
+                                     kDeadlineMs);
+
+            simulator.terminate();
+            QVERIFY(simulator.waitForFinished(kDeadlineMs));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                panel.statusLine(),
+                QStringLiteral("Gone: %1 went away. Plug it in, then start the panel again.")
+                    .arg(device),
+                kDeadlineMs);
+            panel.close();
+            QVERIFY(dialogs.entries().empty());
+        }
+        if (!saved.isNull()) {
+            qputenv("VORLIX_COM1", saved);
+        }
+
+        // The program itself: --device opens that device, as its trace shows, with the
+        // start-up's refresh answered.
+        QProcess again;
+        const QString second = testing::startSimulator(again, {});
+        QVERIFY2(second.startsWith(QLatin1String("/dev/")), qPrintable(second));
+        const QString tracePath = dir.filePath(QStringLiteral("kp.trace"));
+        QProcess program;
+        QProcessEnvironment env =
+            environment({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")},
+                         {QStringLiteral("XDG_CONFIG_HOME"), dir.path()}});
+        env.remove(QStringLiteral("VORLIX_COM1"));
+        program.setProcessEnvironment(env);
+        program.start(kKeypanelPath,
+                      {QStringLiteral("--device"), second, QStringLiteral("--trace"), tracePath});
+        QVERIFY(program.waitForStarted(kDeadlineMs));
+        const auto trace = [&tracePath] {
+            QFile file(tracePath);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(trace().contains(QRegularExpression(
+                                      QStringLiteral("\\s<RAD\\s+0x56 V  command \"D\"\\n"))),
+                                  qPrintable(trace()), kDeadlineMs);
+        QVERIFY2(trace().contains(QStringLiteral("open COM1 on %1 (queues 512/512)").arg(second)),
+                 qPrintable(trace()));
+        program.terminate();
+        QVERIFY(program.waitForFinished(kDeadlineMs));
+        again.terminate();
+        QVERIFY(again.waitForFinished(kDeadlineMs));
+    }
+
     void commandLineAnsweredWithoutAWindow_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("needsDisplay");
@@ -128,6 +212,9 @@ private Q_SLOTS:
             << QStringList{"--trace"} << true << 64 << "" << noFile;
         QTest::newRow("--trace without a file after the port")
             << QStringList{"COM2", "--trace"} << true << 64 << "" << noFile;
+        QTest::newRow("--device without a path")
+            << QStringList{"COM2", "--device"} << true << 64 << ""
+            << "keypanel: --device needs a device path";
         QTest::newRow("trace file that cannot be written")
             << QStringList{"--trace", "/nonexistent/kp.trace"} << true << 7 << ""
             << "keypanel: Cannot write the trace file /nonexistent/kp.trace: ";

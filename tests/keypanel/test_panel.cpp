@@ -50,10 +50,14 @@ private Q_SLOTS:
         QCOMPARE(b.line.calls.value(1), QStringLiteral("BuildCommDCB %1:9600,n,8,1").arg(port));
         QCOMPARE(panel.windowTitle(), QStringLiteral("Vorlix (%1)").arg(port));
         QCOMPARE(panel.portName(), port);
-        // Neither the port's name nor its status is shown: the only labels are the display.
+        // The port's status text ("OK", "Error4") is not shown: the only labels are the
+        // display and the status line, which names the port.
         for (const QLabel* label : panel.findChildren<QLabel*>()) {
-            QVERIFY2(qobject_cast<const DisplayLine*>(label), qPrintable(label->objectName()));
+            QVERIFY2(qobject_cast<const DisplayLine*>(label) ||
+                         label->objectName() == QLatin1String("statusLine"),
+                     qPrintable(label->objectName()));
         }
+        QCOMPARE(panel.statusLine(), QStringLiteral("Open: %1").arg(port));
         QVERIFY(b.dialogs.entries().empty());
     }
 

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "FixedDeviceList.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
 #include "platform/RecordingDialogs.h"
@@ -107,6 +108,8 @@ struct MainRig {
     radiosim::RadioModel radio;
     radiosim::SimulatedDriver driver{scheduler, radio};
     ScriptedChooser files;
+    // No serial device unless a test lists one: the windows never depend on the machine's.
+    std::shared_ptr<FixedDeviceList> devices = std::make_shared<FixedDeviceList>();
     QString iniPath = dir.filePath(QStringLiteral("config/RADLOAD.INI"));
     QStringList helpDirs{QStringLiteral(VORLIX_SOURCE_DIR "/programmer")};
     std::unique_ptr<programmer::RadLoad> app;
@@ -125,6 +128,7 @@ struct MainRig {
         o.iniFileName = iniPath;
         o.helpDirs = helpDirs;
         o.chooser = files.chooser();
+        o.deviceList = devices;
         app = std::make_unique<programmer::RadLoad>(platform, driver, o);
         app->show();
         return *app;

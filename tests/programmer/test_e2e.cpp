@@ -20,6 +20,7 @@
 #include "platform/RecordingDialogs.h"
 #include "platform/Scheduler.h"
 #include "programmer/RadLoad.h"
+#include "serial/PortDevices.h"
 #include "serial/QtCommDriver.h"
 #include "tests/SimulatorProcess.h"
 #include "tests/Skip.h"
@@ -52,7 +53,15 @@ struct EnvGuard {
 class TestE2e : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The radio's device named as a technician names it: in the environment variable, or
+    // chosen in Options, Serial Devices and so in [Devices] of the settings file.
+    void programsTheDemoFileIntoTheRadio_data() {
+        QTest::addColumn<bool>("fromSettings");
+        QTest::newRow("VORLIX_COM1") << false;
+        QTest::newRow("[Devices] of the settings file") << true;
+    }
     void programsTheDemoFileIntoTheRadio() {
+        QFETCH(bool, fromSettings);
         if (!QFile::exists(kSimulatorPath)) {
             VORLIX_SKIP("vorlix-sim is not built");
         }
@@ -72,16 +81,25 @@ private Q_SLOTS:
                  qPrintable("first line: '" + device + "'; stderr: " +
                             QString::fromLocal8Bit(simulator.readAllStandardError())));
         EnvGuard com1{"VORLIX_COM1"};
-        qputenv("VORLIX_COM1", device.toLocal8Bit());
+        const QString iniPath = dir.filePath("config/RADLOAD.INI");
+        if (fromSettings) {
+            qunsetenv("VORLIX_COM1");
+            QVERIFY(
+                shelltest::writeFile(iniPath, "[Devices]\nCOM1=" + device.toLocal8Bit() + "\n"));
+        } else {
+            qputenv("VORLIX_COM1", device.toLocal8Bit());
+        }
         const QString startDir = QDir::currentPath();
 
         {
             platform::RecordingDialogs dialogs(programmer::kAppTitle);
             platform::QtScheduler scheduler(&dialogs);
-            serial::QtCommDriver driver(scheduler);
+            // As the program builds its line: the devices of its own settings file.
+            const serial::PortDevices devices(iniPath);
+            serial::QtCommDriver driver(scheduler, devices.lookup());
             const platform::Platform platform{scheduler, dialogs};
             programmer::RadLoad::Options options;
-            options.iniFileName = dir.filePath("config/RADLOAD.INI");
+            options.iniFileName = iniPath;
             options.helpDirs = {kDemo};
             options.chooser = [&](QWidget*, const programmer::OpenDialogRequest&) {
                 return std::optional<QString>(work + "/RADIO.OBJ");

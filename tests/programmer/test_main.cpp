@@ -54,13 +54,13 @@ private Q_SLOTS:
             << QByteArray()
             << QStringList{"&File: &Open, -, E&xit",
                            "&Radio: (&Program), &Retain User Programming Info [x]",
-                           "&Options: &Port, Save Settings on &Exit [x]",
+                           "&Options: &Port, Serial &Devices\u2026, Save Settings on &Exit [x]",
                            "&Help: &Contents, -, &About"};
         QTest::newRow("options off")
             << QByteArray("[Options]\nRetain=0\nSettings=0\nPort=COM2\n[File]\nDefaultDir=/tmp\n")
             << QStringList{"&File: &Open, -, E&xit",
                            "&Radio: (&Program), &Retain User Programming Info [ ]",
-                           "&Options: &Port, Save Settings on &Exit [ ]",
+                           "&Options: &Port, Serial &Devices\u2026, Save Settings on &Exit [ ]",
                            "&Help: &Contents, -, &About"};
     }
     void startsWithNoFileAndProgramDisabled() {

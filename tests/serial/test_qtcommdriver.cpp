@@ -137,16 +137,26 @@ struct Rig {
 class TestQtCommDriver : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void portNamesMapToDevices() {
-        qunsetenv("VORLIX_COM3");
-        QCOMPARE(deviceForPort("COM1").isEmpty(), false);
-        QCOMPARE(deviceForPort("COM3"), QStringLiteral("/dev/ttyS2"));
-        qputenv("VORLIX_COM3", "/dev/ttyUSB0");
-        QCOMPARE(deviceForPort("COM3"), QStringLiteral("/dev/ttyUSB0"));
-        qunsetenv("VORLIX_COM3");
-        QCOMPARE(deviceForPort("COM4"), QStringLiteral("/dev/ttyS3"));
-        QVERIFY(deviceForPort("com1").isEmpty());
-        QVERIFY(deviceForPort("COM5").isEmpty());
+    // The driver opens whatever its lookup names for a port name, whatever the environment
+    // says, and nothing for a name the lookup leaves empty.
+    void opensTheDeviceItsLookupNames() {
+        Pty pty;
+        if (!pty.ok()) {
+            VORLIX_SKIP("no pseudo-terminal available");
+        }
+        qputenv("VORLIX_COM2", "/nonexistent/ttyVORLIX");
+        platform::VirtualScheduler clock;
+        QtCommDriver driver(clock, [&pty](const std::string& name) {
+            return name == "COM2" ? pty.slave : QString();
+        });
+        const int id = driver.openComm("COM2", 512, 700).id;
+        qunsetenv("VORLIX_COM2");
+        QCOMPARE(id, 1);
+        const std::uint8_t byte = 0x41;
+        QCOMPARE(driver.writeComm(id, &byte, 1), 1);
+        QCOMPARE(pty.receive(1, [] {}), std::vector<std::uint8_t>{0x41});
+        QCOMPARE(driver.openComm("COM1", 512, 700).id, OpenFailure::kBadId);
+        QCOMPARE(driver.closeComm(id), 0);
     }
 
     void bytesBothWaysWithoutEventLoop() {

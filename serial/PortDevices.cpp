@@ -1,0 +1,103 @@
+#include "PortDevices.h"
+
+#include <QtGlobal>
+
+#include "platform/IniFile.h"
+
+namespace serial {
+
+namespace {
+
+const QString kDevicesSection = QStringLiteral("Devices");
+
+}  // namespace
+
+const QStringList& PortDevices::portNames() {
+    static const QStringList kNames = {QStringLiteral("COM1"), QStringLiteral("COM2"),
+                                       QStringLiteral("COM3"), QStringLiteral("COM4")};
+    return kNames;
+}
+
+QString PortDevices::environmentVariable(const QString& portName) {
+    return QStringLiteral("VORLIX_") + portName;
+}
+
+QString PortDevices::platformDevice(const QString& portName) {
+    const int index = portNames().indexOf(portName);
+    if (index < 0) {
+        return {};
+    }
+#ifdef Q_OS_WIN
+    return portName;
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(index);
+#endif
+}
+
+QString PortDevices::describe(const PortDevice& device) {
+    switch (device.source) {
+        case DeviceSource::CommandLine:
+            return QStringLiteral("command line");
+        case DeviceSource::Environment:
+            return QStringLiteral("environment variable %1")
+                .arg(environmentVariable(device.portName));
+        case DeviceSource::Settings:
+            return QStringLiteral("settings file");
+        case DeviceSource::Default:
+            break;
+    }
+    return QStringLiteral("default");
+}
+
+PortDevices::PortDevices(QString iniFileName) : m_iniFileName(std::move(iniFileName)) {}
+
+std::optional<PortDevice> PortDevices::find(const QString& portName) const {
+    const int index = portNames().indexOf(portName);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    if (!m_commandLine[index].isEmpty()) {
+        return PortDevice{portName, m_commandLine[index], DeviceSource::CommandLine};
+    }
+    const QString fromEnvironment =
+        qEnvironmentVariable(environmentVariable(portName).toLatin1().constData());
+    if (!fromEnvironment.isEmpty()) {
+        return PortDevice{portName, fromEnvironment, DeviceSource::Environment};
+    }
+    if (!m_iniFileName.isEmpty()) {
+        const QString fromSettings =
+            platform::IniFile(m_iniFileName).readString(kDevicesSection, portName, QString());
+        if (!fromSettings.isEmpty()) {
+            return PortDevice{portName, fromSettings, DeviceSource::Settings};
+        }
+    }
+    return PortDevice{portName, platformDevice(portName), DeviceSource::Default};
+}
+
+std::vector<PortDevice> PortDevices::all() const {
+    std::vector<PortDevice> out;
+    for (const QString& name : portNames()) {
+        out.push_back(*find(name));
+    }
+    return out;
+}
+
+void PortDevices::setCommandLineDevice(const QString& portName, const QString& device) {
+    const int index = portNames().indexOf(portName);
+    if (index >= 0) {
+        m_commandLine[index] = device;
+    }
+}
+
+void PortDevices::storeDevice(const QString& portName, const QString& device) const {
+    platform::IniFile(m_iniFileName).writeString(kDevicesSection, portName, device);
+}
+
+DeviceLookup PortDevices::lookup() const {
+    return [devices = *this](const std::string& portName) {
+        const std::optional<PortDevice> found = devices.find(QString::fromStdString(portName));
+        return found ? found->device : QString();
+    };
+}
+
+}  // namespace serial

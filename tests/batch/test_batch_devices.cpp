@@ -1,0 +1,240 @@
+// Batch mode on a USB adapter's terms, run as a service shop runs it: the built radload as a
+// child process against the simulated radio program, with no VORLIX_COMn in its environment,
+// so the device comes from [Devices] of its settings file or from --port; and --list-ports.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "image/ObjectFile.h"
+#include "image/ProgramImage.h"
+#include "programmer/CommandLine.h"
+#include "tests/SimulatorProcess.h"
+
+namespace {
+
+const QString kRadload = QStringLiteral(VORLIX_BINARY_DIR "/programmer/radload");
+const QString kDemo = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo");
+constexpr int kDeadlineMs = 120'000;
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// A shop folder with the demo files and a settings folder of its own; radload runs there
+// with no device named in its environment.
+struct Shop {
+    QTemporaryDir dir;
+
+    Shop() {
+        QFile::copy(kDemo + "/boot.obj", path("boot.obj"));
+        QFile::copy(kDemo + "/RADIO.OBJ", path("RADIO.OBJ"));
+        QDir(dir.path()).mkdir("config");
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    void settings(const QByteArray& text) const {
+        QFile f(path("config/RADLOAD.INI"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    Run radload(const QStringList& args, const QString& com2 = {}) const {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"VORLIX_COM1", "VORLIX_COM2", "VORLIX_COM3", "VORLIX_COM4"}) {
+            env.remove(name);
+        }
+        if (!com2.isEmpty()) {
+            env.insert("VORLIX_COM2", com2);
+        }
+        env.insert("XDG_CONFIG_HOME", path("config"));
+        env.remove("DISPLAY");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(kRadload, args);
+        p.waitForFinished(kDeadlineMs);
+        Run r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+};
+
+// Where the flash differs from what the file writes (every byte it does not write erased);
+// an empty text when it holds exactly the file.
+QString flashAgainstFile(const QByteArray& flash, const QString& file) {
+    const QByteArray text = readFile(file);
+    image::RecordLine line;
+    auto expected = std::make_unique<image::ImageBuffer>();
+    image::PageMap map{};
+    if (image::loadImage(std::string_view(text.constData(), text.size()), line, *expected, map)) {
+        return QStringLiteral("%1 does not load").arg(file);
+    }
+    if (flash.size() != image::kImageSize) {
+        return QStringLiteral("flash of %1 bytes").arg(flash.size());
+    }
+    for (int i = 0; i < image::kImageSize; ++i) {
+        const bool written = map[i / image::kPageSize] != 0;
+        const auto want = written ? (*expected)[static_cast<std::size_t>(i)] : std::uint8_t(0xFF);
+        if (static_cast<std::uint8_t>(flash[i]) != want) {
+            return QStringLiteral("flash differs at 0x%1").arg(i, 4, 16, QLatin1Char('0'));
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+class TestBatchDevices : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(QFile::exists(kRadload), qPrintable(kRadload));
+        QVERIFY2(QFile::exists(testing::kSimulatorPath), qPrintable(testing::kSimulatorPath));
+    }
+
+    // The radio on the settings file's device for COM1, and on --port's device whatever the
+    // settings file says: the whole file reaches it, and the run names the device it used.
+    void programsTheRadioOnTheChosenDevice_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("[Devices] of the settings file") << "settings";
+        QTest::newRow("--port with the device path") << "port";
+    }
+    void programsTheRadioOnTheChosenDevice() {
+        QFETCH(QString, how);
+        Shop shop;
+        QProcess sim;
+        const QString device = testing::startSimulator(
+            sim, {"--flash-out", shop.path("flash.bin"), "--report", shop.path("report.txt")});
+        QVERIFY2(device.startsWith("/dev/"), qPrintable(device));
+        QStringList args{"--program", shop.path("RADIO.OBJ"), "--no-retain", "--trace",
+                         shop.path("trace.txt")};
+        if (how == "settings") {
+            shop.settings("[Devices]\nCOM1=" + device.toLocal8Bit() + "\n");
+        } else {
+            // The settings file's device for COM1 is not the radio's: --port goes first.
+            shop.settings("[Options]\nPort=COM1\n[Devices]\nCOM1=/nonexistent/ttyUSB9\n");
+            args << "--port" << device;
+        }
+        const QByteArray settings = readFile(shop.path("config/RADLOAD.INI"));
+        const Run r = shop.radload(args);
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(10'000));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QString through = how == "settings" ? "through COM1 (" + device + ", settings file)"
+                                                  : "through COM1 (" + device + ", command line)";
+        QVERIFY2(r.out.contains(through), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QRegularExpression(
+                     "\ndone\nRADIO.OBJ programmed on COM1, \\d+ pages, \\d+:\\d\\d\n$")),
+                 qPrintable(r.out));
+        QVERIFY2(readFile(shop.path("report.txt")).contains("violations: 0"),
+                 readFile(shop.path("report.txt")).constData());
+        const QString difference =
+            flashAgainstFile(readFile(shop.path("flash.bin")), shop.path("RADIO.OBJ"));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        // The trace says which device the run opened.
+        const QString trace = QString::fromUtf8(readFile(shop.path("trace.txt")));
+        QVERIFY2(trace.contains(QRegularExpression("  --    open COM1 on " +
+                                                   QRegularExpression::escape(device) + " ")),
+                 qPrintable(trace.left(600)));
+        // Batch mode never writes the settings file, --port or not.
+        QCOMPARE(readFile(shop.path("config/RADLOAD.INI")), settings);
+    }
+
+    // A device that is not there stops the run at the port: status 2, the users' message.
+    void missingDeviceIsThePortsFault() {
+        Shop shop;
+        shop.settings("[Devices]\nCOM1=/nonexistent/ttyUSB9\n");
+        for (const QStringList& extra :
+             {QStringList{}, QStringList{"--port", "/nonexistent/ttyACM9"}}) {
+            const Run r = shop.radload(QStringList{"--program", shop.path("RADIO.OBJ")} + extra);
+            QVERIFY2(r.exitCode == 2, qPrintable(r.out + r.err));
+            QVERIFY2(r.err.contains("Invalid or unsupported device"), qPrintable(r.err));
+        }
+    }
+
+    // --list-ports: the devices found, then COM1 to COM4 one line each, with the device each
+    // opens and why; it needs no display and ends with 0.
+    void listPortsSaysWhatEachNameOpensAndWhy() {
+        Shop shop;
+        const QString here = shop.path("ttyHERE");
+        const QString pty = shop.path("pts-5");
+        QVERIFY(QFile(here).open(QIODevice::WriteOnly) && QFile(pty).open(QIODevice::WriteOnly));
+        shop.settings("[Devices]\nCOM2=/dev/ttyUSB0\nCOM3=/nonexistent/ttyUSB9\nCOM4=" +
+                      here.toLocal8Bit() + "\n");
+        const Run r = shop.radload({"--list-ports"}, pty);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QStringList lines = r.out.split('\n');
+        QCOMPARE(lines.first(), QStringLiteral("Serial devices found:"));
+        const int ports = lines.indexOf("Ports:");
+        QVERIFY2(ports > 1, qPrintable(r.out));
+        const QStringList portLines = lines.mid(ports + 1, 4);
+        const QString com1 = QFile::exists("/dev/ttyS0") ? "default" : "default; missing";
+        const QStringList expected{
+            "COM1 /dev/ttyS0 " + com1,
+            "COM2 " + pty + " environment variable VORLIX_COM2",
+            "COM3 /nonexistent/ttyUSB9 settings file; missing",
+            "COM4 " + here + " settings file",
+        };
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(portLines.value(i).simplified(), expected[i]);
+            QVERIFY(portLines.value(i).startsWith("  COM"));
+        }
+        QCOMPARE(lines.mid(ports + 5), QStringList{""});
+        QVERIFY(r.err.isEmpty());
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("a device path")
+            << QStringList{"--program", "X.OBJ", "--port", "/dev/ttyUSB0"} << ""
+            << "/dev/ttyUSB0";
+        QTest::newRow("a by-id path with spaces")
+            << QStringList{"--program", "X.OBJ", "--port", "/dev/serial/by-id/usb-A B-port0"} << ""
+            << "/dev/serial/by-id/usb-A B-port0";
+        QTest::newRow("a port name") << QStringList{"--program", "X.OBJ", "--port", "COM4"} << ""
+                                     << "COM4";
+        const QString wrong =
+            "--port takes COM1, COM2, COM3, COM4 or a device path such as /dev/ttyUSB0, not \"%1\"";
+        QTest::newRow("COM7") << QStringList{"--program", "X.OBJ", "--port", "COM7"}
+                              << wrong.arg("COM7") << "";
+        QTest::newRow("a relative name")
+            << QStringList{"--program", "X.OBJ", "--port", "ttyUSB0"} << wrong.arg("ttyUSB0") << "";
+        QTest::newRow("a device path without --program")
+            << QStringList{"--port", "/dev/ttyUSB0"}
+            << "--port, --retain and --no-retain go with --program"
+            << "";
+        QTest::newRow("--list-ports") << QStringList{"--list-ports"} << ""
+                                      << "";
+        QTest::newRow("--list-ports with a run")
+            << QStringList{"--list-ports", "--program", "X.OBJ"} << "--list-ports goes alone"
+            << "";
+    }
+    void commandLine() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        QFETCH(QString, port);
+        const programmer::CommandLine cmd = programmer::parseCommandLine(args);
+        QCOMPARE(cmd.error, error);
+        if (error.isEmpty()) {
+            QCOMPARE(cmd.port.value_or(QString()), port);
+            QCOMPARE(cmd.listPorts, args.contains("--list-ports"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBatchDevices)
+#include "test_batch_devices.moc"

@@ -1,0 +1,133 @@
+// The panel's status line on virtual time against the simulated radio: it names the device,
+// says why a port did not open or that the device went away while the panel ran, and never
+// as a box: the panel starts and its keys run as they always have.
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "PanelBench.h"
+#include "serial/PortDevices.h"
+
+using radiosim::SimulatedDriver;
+using namespace kptest;
+
+namespace {
+
+// A settings file whose [Devices] names the device for COM1.
+struct Devices {
+    QTemporaryDir dir;
+    QString ini = dir.filePath("RADLOAD.INI");
+    serial::PortDevices ports{ini};
+
+    explicit Devices(const QString& com1) {
+        qunsetenv("VORLIX_COM1");
+        QFile f(ini);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write("[Devices]\nCOM1=" + com1.toLocal8Bit() + "\n");
+        }
+    }
+};
+
+}  // namespace
+
+class TestStatusLine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void saysWhatBecameOfTheDevice_data() {
+        QTest::addColumn<int>("failure");  // the driver's answer to the open; 0 for none
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("status");
+        const QString gone = QStringLiteral("/nonexistent/ttyUSB9");
+        QTest::newRow("open") << 0 << "/dev/ttyUSB0"
+                              << "Open: /dev/ttyUSB0 (COM1)";
+        QTest::newRow("missing")
+            << serial::OpenFailure::kBadId << gone
+            << "Missing: " + gone +
+                   " (COM1) is not there. Plug in the adapter, then start the panel again.";
+        QTest::newRow("not a serial device") << serial::OpenFailure::kBadId << "/"
+                                             << "Not a serial device: / (COM1).";
+        QTest::newRow("busy") << serial::OpenFailure::kAlreadyOpen << "/dev/ttyUSB0"
+                              << "Busy: /dev/ttyUSB0 (COM1) is held by another program.";
+        QTest::newRow("no permission")
+            << serial::OpenFailure::kAccessDenied << "/dev/ttyUSB0"
+            << "No permission for /dev/ttyUSB0 (COM1): join the group \"dialout\" (sudo adduser "
+               "$USER dialout), then log in again.";
+    }
+    void saysWhatBecameOfTheDevice() {
+        QFETCH(int, failure);
+        QFETCH(QString, device);
+        QFETCH(QString, status);
+        Devices devices(device);
+        Bench b;
+        b.devices = &devices.ports;
+        if (failure != 0) {
+            b.sim.failCall(SimulatedDriver::Call::OpenComm, failure);
+        }
+        KeypadPanel& panel = b.start();
+        const auto* line = panel.findChild<QLabel*>(QStringLiteral("statusLine"));
+        QVERIFY(line && line->isVisible());
+        QCOMPARE(line->text(), status);
+        QCOMPARE(line->toolTip(), status);
+        QCOMPARE(panel.windowTitle(), QStringLiteral("Vorlix (COM1)"));
+        // Below every control of the panel, within the window.
+        QVERIFY(line->geometry().top() >= ui(panel).bootOff->parentWidget()->geometry().bottom());
+        QVERIFY(panel.rect().contains(line->geometry()));
+
+        // The start goes on as ever: the keys run, whether or not they reach a radio.
+        b.clock.advance(1000);
+        b.click(5);
+        b.clock.advance(300);
+        QCOMPARE(b.radio.keys(), failure == 0 ? std::string("5") : std::string());
+        QCOMPARE(line->text(), status);
+        QVERIFY(b.dialogs.entries().empty());
+    }
+
+    // --device names the device in place of the port name, in the caption too.
+    void deviceFromTheCommandLine() {
+        Devices devices("/dev/ttyUSB0");
+        devices.ports.setCommandLineDevice("COM2", "/dev/serial/by-id/usb-Adapter_A1-port0");
+        Bench b;
+        b.devices = &devices.ports;
+        KeypadPanel& panel = b.start({"COM2"});
+        QCOMPARE(b.line.calls.value(0), QStringLiteral("Open COM2 512 512"));
+        QCOMPARE(panel.windowTitle(),
+                 QStringLiteral("Vorlix (/dev/serial/by-id/usb-Adapter_A1-port0)"));
+        QCOMPARE(panel.statusLine(),
+                 QStringLiteral("Open: /dev/serial/by-id/usb-Adapter_A1-port0"));
+    }
+
+    // A device that goes away while the panel runs is told at the next read-back, once; a
+    // garbled byte is no vanished device.
+    void deviceThatGoesAway() {
+        Devices devices("/dev/ttyUSB0");
+        Bench b;
+        b.devices = &devices.ports;
+        b.start();
+        b.clock.advance(1000);
+        b.sim.injectCommError(serial::CommError::kFraming);
+        b.click(5);
+        b.clock.advance(300);
+        QCOMPARE(b.panel->statusLine(), QStringLiteral("Open: /dev/ttyUSB0 (COM1)"));
+
+        b.sim.injectCommError(SimulatedDriver::kCablePulledErrorWord);
+        b.click(6);
+        b.clock.advance(300);
+        const QString gone = QStringLiteral(
+            "Gone: /dev/ttyUSB0 (COM1) went away. Plug it in, then start the panel again.");
+        QCOMPARE(b.panel->statusLine(), gone);
+        // The panel goes on as before; the keys, the refresh and closing it still work.
+        ui(*b.panel).autoRefresh->click();
+        b.clock.advance(3000);
+        QCOMPARE(b.panel->statusLine(), gone);
+        b.panel->close();
+        QVERIFY(!b.sim.isOpen());
+        QVERIFY(b.dialogs.entries().empty());
+    }
+
+private:
+    static PanelControls ui(const KeypadPanel& panel) { return PanelControls(panel); }
+};
+
+QTEST_MAIN(TestStatusLine)
+#include "test_status_line.moc"
