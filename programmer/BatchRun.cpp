@@ -1,14 +1,13 @@
 #include "BatchRun.h"
 
-#include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/Dialogs.h"
 #include "platform/RegularFile.h"
 #include "platform/SignalWatcher.h"
 #include "programmer/CommandLine.h"
 #include "programmer/SettingsFile.h"
-#include "programmer/StreamDialogs.h"
 
 namespace programmer {
 
@@ -45,17 +44,23 @@ int exitStatus(RunOutcome outcome) {
 }
 
 BatchRun::BatchRun(platform::Scheduler& scheduler, serial::CommDriver& driver,
-                   StreamDialogs& dialogs, std::FILE* out, QObject* parent)
+                   platform::Dialogs& dialogs, std::FILE* out, QObject* parent)
+    : BatchRun(scheduler, driver, dialogs, *new StreamOutput(out), parent) {
+    m_ownOutput.reset(&m_output);
+}
+
+BatchRun::BatchRun(platform::Scheduler& scheduler, serial::CommDriver& driver,
+                   platform::Dialogs& dialogs, RunOutput& output, QObject* parent)
     : QObject(parent),
       m_scheduler(scheduler),
       m_dialogs(dialogs),
-      m_out(out),
-      m_tty(::isatty(fileno(out)) != 0),
+      m_output(output),
       m_port(driver),
       m_engine(scheduler, m_port, m_settings) {
     connect(&m_engine, &ProgrammingEngine::statusChanged, this, &BatchRun::showStatus);
     connect(&m_engine, &ProgrammingEngine::message, this,
             [this](ProgrammingEngine::MessageKind kind, const QString& text) {
+                m_output.beforeMessage();
                 ProgrammingEngine::showOn(m_dialogs, kind, text);
             });
     connect(&m_engine, &ProgrammingEngine::progressChanged, this, &BatchRun::showProgress);
@@ -63,7 +68,7 @@ BatchRun::BatchRun(platform::Scheduler& scheduler, serial::CommDriver& driver,
     // that brought it has returned, as a technician at the window would.
     connect(&m_engine, &ProgrammingEngine::readyForProgramming, this, [this] {
         m_writingSince = m_scheduler.now();
-        line(QStringLiteral("programming, confirmed"));
+        m_output.line(QStringLiteral("programming, confirmed"));
         m_pending = m_scheduler.schedule(0, [this] {
             m_pending = 0;
             m_engine.confirm();
@@ -96,11 +101,13 @@ bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial:
     const platform::RegularFile opened = platform::RegularFile::openForReading(cmd.programFile);
     if (!opened.isOpen()) {
         const QString shown = QDir::toNativeSeparators(file.absoluteFilePath());
-        m_dialogs.errorBox(
+        const QString why =
             opened.kind() == platform::RegularFile::Kind::Missing
                 ? QStringLiteral("The object file %1 does not exist").arg(shown)
-                : QStringLiteral("Cannot open the object file %1: %2").arg(shown, opened.reason()));
-        end(BatchExit::kObjectFile);
+                : QStringLiteral("Cannot open the object file %1: %2").arg(shown, opened.reason());
+        m_output.beforeMessage();
+        m_dialogs.errorBox(why);
+        refuse(RunOutcome::ObjectFile, why, BatchExit::kObjectFile);
         return false;
     }
 
@@ -113,21 +120,24 @@ bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial:
     const QString chosen = file.absoluteFilePath();
     QString through = m_settings.port;
     if (const auto device = m_devices ? m_devices->find(through) : std::nullopt) {
+        m_device = device->device;
         through +=
             QStringLiteral(" (%1, %2)").arg(device->device, serial::PortDevices::describe(*device));
     }
-    std::fprintf(m_out, "programming %s through %s%s\n",
-                 loader::printableName(QDir::toNativeSeparators(chosen)).toLocal8Bit().constData(),
-                 loader::printableName(through).toLocal8Bit().constData(),
-                 m_settings.retain ? ", user programming retained" : "");
-    std::fflush(m_out);
+    m_output.line(
+        QStringLiteral("programming %1 through %2%3")
+            .arg(loader::printableName(QDir::toNativeSeparators(chosen)),
+                 loader::printableName(through),
+                 m_settings.retain ? QStringLiteral(", user programming retained") : QString()));
 
     // The run opens the file and "boot.obj" by their bare names, from the file's folder.
     const QString folder = file.absolutePath();
     if (!QDir::setCurrent(folder)) {
-        m_dialogs.errorBox(QStringLiteral("The folder %1 cannot be opened, so %2 was not chosen.")
-                               .arg(QDir::toNativeSeparators(folder), file.fileName()));
-        end(BatchExit::kObjectFile);
+        const QString why = QStringLiteral("The folder %1 cannot be opened, so %2 was not chosen.")
+                                .arg(QDir::toNativeSeparators(folder), file.fileName());
+        m_output.beforeMessage();
+        m_dialogs.errorBox(why);
+        refuse(RunOutcome::ObjectFile, why, BatchExit::kObjectFile);
         return false;
     }
     m_settings.file = file.fileName();
@@ -135,13 +145,9 @@ bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial:
     // A damaged file is refused before the radio is switched on, with what the page write
     // would say of it.
     if (const auto problem = ProgrammingEngine::checkObjectFile(m_settings.file)) {
+        m_output.beforeMessage();
         ProgrammingEngine::showOn(m_dialogs, problem->kind, problem->text);
-        loader::RunEnd refused;
-        refused.outcome = problem->outcome;
-        refused.message = problem->text;
-        refused.port = m_settings.port;
-        m_dialogs.showMessage(refused.summary());
-        end(programmer::exitStatus(refused.outcome));
+        refuse(problem->outcome, problem->text, programmer::exitStatus(problem->outcome));
         return false;
     }
 
@@ -153,17 +159,19 @@ bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial:
     return true;
 }
 
-void BatchRun::line(const QString& text) {
-    endProgressLine();
-    std::fprintf(m_out, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(m_out);
+void BatchRun::message(const QString& text) {
+    m_output.beforeMessage();
+    m_dialogs.showMessage(text);
 }
 
-void BatchRun::endProgressLine() {
-    if (m_progressShown && m_tty) {
-        std::fputc('\n', m_out);
-    }
-    m_progressShown = false;
+void BatchRun::refuse(RunOutcome outcome, const QString& why, int status) {
+    loader::RunEnd refused;
+    refused.outcome = outcome;
+    refused.message = why;
+    refused.port = m_settings.port;
+    m_end = refused;
+    message(refused.summary());
+    end(status);
 }
 
 void BatchRun::showStatus(const QString& text) {
@@ -176,10 +184,9 @@ void BatchRun::showStatus(const QString& text) {
     }
     // What a stopped run says is why it stopped: a message, like every message.
     if (m_stopped) {
-        endProgressLine();
-        m_dialogs.showMessage(text);
+        message(text);
     } else {
-        line(text);
+        m_output.line(text);
     }
 }
 
@@ -213,34 +220,39 @@ void BatchRun::showProgress(int page) {
     const int max = image::kPageCount - 1;
     const int percent = page * 100 / max;
     const qint64 elapsed = (m_scheduler.now() - m_writingSince) / platform::kNsPerMs;
-    const qint64 remaining = page > 0 ? elapsed * (max - page) / page : 0;
     const QString text = QStringLiteral("page %1/%2  %3%  elapsed %4  remaining %5")
                              .arg(page, 3)
                              .arg(max)
                              .arg(percent, 3)
-                             .arg(clock(elapsed), clock(remaining));
-    if (m_tty) {
-        std::fprintf(m_out, "\r%s", text.toLocal8Bit().constData());
-        std::fflush(m_out);
-        m_progressShown = true;
-    } else if (percent / 10 != m_lastTenth) {
-        m_lastTenth = percent / 10;
-        std::fprintf(m_out, "%s\n", text.toLocal8Bit().constData());
-        std::fflush(m_out);
+                             .arg(clock(elapsed), clock(remainingMs(page, elapsed)));
+    m_output.progress(text, percent);
+}
+
+qint64 BatchRun::remainingMs(int page, qint64 elapsedMs) const {
+    // A marked page: its header and the acknowledges, each a step, and the 129 bytes of its
+    // data, about 13 steps on the line.
+    constexpr qint64 kMarkedPageSteps = 17;
+    const image::PageMap& map = m_engine.pageMap();
+    qint64 done = 0;
+    qint64 left = 1;  // the step that ends the run
+    for (int p = 0; p < image::kPageCount; ++p) {
+        (p < page ? done : left) += map[p] ? kMarkedPageSteps : 1;
     }
+    // The pace so far, once there is one to go by; else the steps' own interval.
+    return done > 0 && elapsedMs > 0 ? elapsedMs * left / done : left * loader::kStepIntervalMs;
 }
 
 void BatchRun::finish(const loader::RunEnd& runEnd) {
-    endProgressLine();
     if (m_trace) {
         m_trace->setStepProvider({});
     }
+    m_end = runEnd;
     // The last line says how the run ended: on the output when it was done, else as a
     // message.
     if (runEnd.outcome == RunOutcome::Done) {
-        line(runEnd.summary());
+        m_output.line(runEnd.summary());
     } else {
-        m_dialogs.showMessage(runEnd.summary());
+        message(runEnd.summary());
     }
     const int status = m_signal != 0 ? platform::SignalWatcher::exitStatus(m_signal)
                                      : programmer::exitStatus(runEnd.outcome);

@@ -3,10 +3,14 @@
 #include <QObject>
 #include <QString>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 #include "loader/ProgrammingEngine.h"
+#include "loader/RunEnd.h"
 #include "loader/RunSettings.h"
 #include "platform/Scheduler.h"
+#include "programmer/RunOutput.h"
 #include "serial/CommDriver.h"
 #include "serial/LineTrace.h"
 #include "serial/PortDevices.h"
@@ -14,7 +18,6 @@
 
 namespace programmer {
 
-class StreamDialogs;
 struct CommandLine;
 
 // Exit statuses of a run from the terminal: a service shop's script tells from them what
@@ -36,15 +39,18 @@ struct BatchExit {
 int exitStatus(loader::RunOutcome outcome);
 
 // Programs one radio from the terminal: the second view of the programming engine, beside
-// the programming window. It prints the engine's status lines and a progress line to out,
-// every message to the dialogs' stream, confirms "Ready for Programming" by itself and,
-// where a run stops and waits for the user, closes it as Cancel would. The settings file is
-// read for the port and the retain option (the command line overrides them), never written.
+// the programming window. It gives the engine's status lines and a progress line to its
+// output, every message to its dialogs, confirms "Ready for Programming" by itself and, where
+// a run stops and waits for the user, closes it as Cancel would. The settings file is read
+// for the port and the retain option (the command line overrides them), never written.
 class BatchRun : public QObject {
     Q_OBJECT
 public:
-    BatchRun(platform::Scheduler& scheduler, serial::CommDriver& driver, StreamDialogs& dialogs,
+    // The run on the stream out (lines, and the progress as StreamOutput shows it).
+    BatchRun(platform::Scheduler& scheduler, serial::CommDriver& driver, platform::Dialogs& dialogs,
              std::FILE* out, QObject* parent = nullptr);
+    BatchRun(platform::Scheduler& scheduler, serial::CommDriver& driver, platform::Dialogs& dialogs,
+             RunOutput& output, QObject* parent = nullptr);
     ~BatchRun() override;
 
     // Checks the object file, reads the settings, moves to the file's folder and starts the
@@ -63,6 +69,11 @@ public:
 
     bool isFinished() const { return m_finished; }
     int exitStatus() const { return m_exitStatus; }
+    // How the run ended, once it has: the engine's end, or what stopped it before the engine
+    // started (a missing or damaged file).
+    const std::optional<loader::RunEnd>& end() const { return m_end; }
+    // The device the run's port opens, as the first line names it; empty when unknown.
+    const QString& device() const { return m_device; }
     const loader::ProgrammingEngine& engine() const { return m_engine; }
 
 Q_SIGNALS:
@@ -70,17 +81,21 @@ Q_SIGNALS:
     void finished(int exitStatus);
 
 private:
-    void line(const QString& text);
-    void endProgressLine();
+    void message(const QString& text);
     void showStatus(const QString& text);
     void showProgress(int page);
+    // Milliseconds the pages from page on will still take, from what those before it took:
+    // a page that is not marked costs one step, a marked one about 17.
+    qint64 remainingMs(int page, qint64 elapsedMs) const;
     void finish(const loader::RunEnd& end);
+    // Ends the run before the engine started: its status and what it says of it.
+    void refuse(loader::RunOutcome outcome, const QString& why, int status);
     void end(int status);
 
     platform::Scheduler& m_scheduler;
-    StreamDialogs& m_dialogs;
-    std::FILE* m_out;
-    bool m_tty;
+    platform::Dialogs& m_dialogs;
+    std::unique_ptr<RunOutput> m_ownOutput;
+    RunOutput& m_output;
     serial::SerialPort m_port;
     loader::FixedRunSettings m_settings;
     loader::ProgrammingEngine m_engine;
@@ -88,10 +103,10 @@ private:
     const serial::PortDevices* m_devices = nullptr;
 
     QString m_status;
+    QString m_device;
+    std::optional<loader::RunEnd> m_end;
     platform::TimeNs m_writingSince = -1;  // when the pages began, on the scheduler's clock
     int m_lastPage = -1;
-    int m_lastTenth = -1;
-    bool m_progressShown = false;
     bool m_finished = false;
     int m_exitStatus = BatchExit::kOther;
     bool m_stopped = false;  // the run stopped: what it says now is no progress
