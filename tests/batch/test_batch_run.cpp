@@ -2,6 +2,7 @@
 // no window is made, and the exit status comes from how the run ended, not from what it said.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
@@ -138,6 +139,49 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(r.dir.filePath("config/RADLOAD.INI")));
     }
 
+    // The time left in the progress lines comes from the pages still to be written, not from
+    // the page number: a page that is not marked takes one step, a marked one about 17. Each
+    // line's estimate lies within a second of what the run then took.
+    void remainingTimeFollowsThePagesLeft_data() {
+        QTest::addColumn<int>("first");  // the first marked page
+        QTest::addColumn<int>("step");   // between marked pages
+        QTest::addColumn<int>("count");
+        QTest::newRow("pages at the start") << 0 << 1 << 10;
+        QTest::newRow("pages at the end") << 500 << 1 << 10;
+        QTest::newRow("pages all over") << 0 << 50 << 11;
+    }
+    void remainingTimeFollowsThePagesLeft() {
+        QFETCH(int, first);
+        QFETCH(int, step);
+        QFETCH(int, count);
+        BatchRig r;
+        std::string file;
+        for (int i = 0; i < count; ++i) {
+            // 127 bytes: the page of the address just past the record is the same page.
+            const int page = first + i * step;
+            file +=
+                hexrec::data(static_cast<std::uint16_t>(page * 128), hexrec::bytes(16, 1)) + "\n";
+        }
+        r.write("SPARSE.OBJ", file + hexrec::endOfFile() + "\n");
+        QCOMPARE(r.programs(QStringLiteral("SPARSE.OBJ")), BatchExit::kDone);
+        const QString out = r.out.text();
+        const auto seconds = [](const QString& clock) {
+            return clock.section(':', 0, 0).toInt() * 60 + clock.section(':', 1, 1).toInt();
+        };
+        const QRegularExpression progress(QStringLiteral(
+            "page +\\d+/511 +\\d+%  elapsed (\\d+:\\d\\d)  remaining (\\d+:\\d\\d)"));
+        QList<std::pair<int, int>> lines;  // elapsed, remaining
+        for (auto it = progress.globalMatch(out); it.hasNext();) {
+            const auto m = it.next();
+            lines.push_back({seconds(m.captured(1)), seconds(m.captured(2))});
+        }
+        QCOMPARE(lines.size(), 11);
+        const int total = lines.last().first;  // at 100 %
+        for (const auto& [elapsed, remaining] : lines) {
+            QVERIFY2(std::abs(total - elapsed - remaining) <= 1, qPrintable(out));
+        }
+    }
+
     // The status the engine's end gives, for a run that stops and one that closes by itself.
     void stopsGiveTheEnginesOutcome_data() {
         QTest::addColumn<QString>("fault");
@@ -194,8 +238,8 @@ private Q_SLOTS:
         // And cut where the settings file's rule cuts a value: at 255 characters.
         BatchRig longName;
         QDir().mkpath(longName.dir.filePath("config"));
-        longName.write("config/RADLOAD.INI", "[File]\nDefaultDir=x\n[Options]\nPort=COM1" +
-                                                 std::string(300, 'x') + "\n");
+        longName.write("config/RADLOAD.INI",
+                       "[File]\nDefaultDir=x\n[Options]\nPort=COM1" + std::string(300, 'x') + "\n");
         QCOMPARE(longName.programs(QStringLiteral("ONE.OBJ")), BatchExit::kPort);
         QVERIFY2(longName.out.text().contains(" through COM1" + QString(251, 'x') + "\n"),
                  qPrintable(longName.out.text()));
