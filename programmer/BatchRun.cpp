@@ -119,8 +119,13 @@ bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial:
 
     const QString chosen = file.absoluteFilePath();
     QString through = m_settings.port;
+    m_portShown = m_settings.port;
     if (const auto device = m_devices ? m_devices->find(through) : std::nullopt) {
         m_device = device->device;
+        // A device the command line named for the run is what the user knows it by.
+        if (device->source == serial::DeviceSource::CommandLine) {
+            m_portShown = device->device;
+        }
         through +=
             QStringLiteral(" (%1, %2)").arg(device->device, serial::PortDevices::describe(*device));
     }
@@ -168,7 +173,7 @@ void BatchRun::refuse(RunOutcome outcome, const QString& why, int status) {
     loader::RunEnd refused;
     refused.outcome = outcome;
     refused.message = why;
-    refused.port = m_settings.port;
+    refused.port = m_portShown.isEmpty() ? m_settings.port : m_portShown;
     m_end = refused;
     message(refused.summary());
     end(status);
@@ -247,12 +252,13 @@ void BatchRun::finish(const loader::RunEnd& runEnd) {
         m_trace->setStepProvider({});
     }
     m_end = runEnd;
+    m_end->port = m_portShown;
     // The last line says how the run ended: on the output when it was done, else as a
     // message.
     if (runEnd.outcome == RunOutcome::Done) {
-        m_output.line(runEnd.summary());
+        m_output.line(m_end->summary());
     } else {
-        message(runEnd.summary());
+        message(m_end->summary());
     }
     const int status = m_signal != 0 ? platform::SignalWatcher::exitStatus(m_signal)
                                      : programmer::exitStatus(runEnd.outcome);

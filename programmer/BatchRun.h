@@ -104,6 +104,7 @@ private:
 
     QString m_status;
     QString m_device;
+    QString m_portShown;  // the port as the run's last line names it: a device given for it
     std::optional<loader::RunEnd> m_end;
     platform::TimeNs m_writingSince = -1;  // when the pages began, on the scheduler's clock
     int m_lastPage = -1;

@@ -8,12 +8,14 @@ namespace programmer {
 
 const char kRadloadUsage[] =
     "Usage: radload [--trace FILE]\n"
-    "       radload --program FILE [--port PORT] [--retain | --no-retain] [--trace FILE]\n"
+    "       radload --program FILE [--port PORT ...] [--retain | --no-retain] [--trace FILE]\n"
     "       radload --list-ports\n"
     "\n"
     "Programs a firmware image into a VORLIX radio on the service cable. Without --program\n"
     "it is the windowed program. With --program it programs one radio from the terminal,\n"
-    "through the same steps, and ends: \"boot.obj\" is read from FILE's folder.\n"
+    "through the same steps, and ends: \"boot.obj\" is read from FILE's folder. With two or\n"
+    "more --port it programs a radio on each at once (a bench), and ends with a table of how\n"
+    "each ended.\n"
     "\n"
     "  --program FILE  the object file (Intel HEX) to program\n"
     "  --port PORT     COM1 to COM4, or a device path such as /dev/ttyUSB0 (default: the\n"
@@ -23,7 +25,8 @@ const char kRadloadUsage[] =
     "  --retain        leave the user's programming (0x1100 to 0x2CFF) in the radio\n"
     "  --no-retain     write those pages too (default: the settings file's choice, else on)\n"
     "  --trace FILE    write every byte sent and received, with its time, its direction and\n"
-    "                  its step, to FILE\n"
+    "                  its step, to FILE; with two or more ports FILE holds %p, which each\n"
+    "                  radio's trace replaces by its port (trace-%p.txt: trace-COM2.txt)\n"
     "  --list-ports    list the serial devices found and what COM1 to COM4 open (and why),\n"
     "                  then leave\n"
     "  --help          show this text and leave\n"
@@ -33,7 +36,9 @@ const char kRadloadUsage[] =
     "respond or fails the handshake; 4 boot.obj missing or broken; 5 the object file missing\n"
     "or broken; 6 the radio stopped answering (time-out); 7 the trace file cannot be written;\n"
     "64 a wrong command line; 1 anything else; 130, 143 or 129 when SIGINT, SIGTERM or\n"
-    "SIGHUP stopped the run (the radio switched off). The settings file is never written.\n";
+    "SIGHUP stopped the run (the radio switched off). A bench ends 0 when every radio is\n"
+    "done, else with the status of the first radio that failed, in the order given. The\n"
+    "settings file is never written.\n";
 
 CommandLine parseCommandLine(const QStringList& args) {
     CommandLine cmd;
@@ -61,7 +66,11 @@ CommandLine parseCommandLine(const QStringList& args) {
                                 "/dev/ttyUSB0, not \"%1\"")
                                 .arg(port);
             }
+            if (cmd.error.isEmpty() && cmd.ports.contains(port)) {
+                cmd.error = QStringLiteral("--port %1 is given twice").arg(port);
+            }
             cmd.port = port;
+            cmd.ports << port;
         } else if (a == QLatin1String("--list-ports")) {
             cmd.listPorts = true;
         } else if (a == QLatin1String("--retain")) {
@@ -81,7 +90,28 @@ CommandLine parseCommandLine(const QStringList& args) {
     if (cmd.error.isEmpty() && !cmd.batch() && (cmd.port || cmd.retain)) {
         cmd.error = QStringLiteral("--port, --retain and --no-retain go with --program");
     }
+    // Each radio of a bench keeps a trace of its own.
+    if (cmd.error.isEmpty() && cmd.ports.size() > 1 && !cmd.tracePath.isEmpty() &&
+        !cmd.tracePath.contains(QLatin1String("%p"))) {
+        cmd.error = QStringLiteral(
+            "with two or more --port, --trace takes a file name with %p, which each radio's "
+            "trace replaces by its port (for example --trace trace-%p.txt)");
+    }
+    if (cmd.ports.size() > 1) {
+        cmd.port.reset();
+    }
     return cmd;
+}
+
+QString tracePathFor(const QString& pattern, const QString& port) {
+    QString name = port;
+    if (name.startsWith(QLatin1Char('/'))) {
+        name.remove(0, 1);
+    }
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    QString path = pattern;
+    return path.replace(QLatin1String("%p"), name);
 }
 
 bool isDevicePath(const QString& port) {

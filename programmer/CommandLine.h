@@ -9,9 +9,10 @@ namespace programmer {
 // The command line of RADLOAD. Without --program it is the windowed program.
 struct CommandLine {
     QString programFile;          // --program FILE: programs one radio from the terminal
-    std::optional<QString> port;  // --port COM1..COM4 or a device path
+    std::optional<QString> port;  // --port COM1..COM4 or a device path: the one port
+    QStringList ports;            // every --port given, in order: two or more make a bench
     std::optional<bool> retain;   // --retain / --no-retain
-    QString tracePath;            // --trace FILE
+    QString tracePath;            // --trace FILE; with two or more ports a pattern with %p
     bool help = false;
     bool version = false;
     bool listPorts = false;  // --list-ports: the devices and what COM1 to COM4 open
@@ -21,6 +22,9 @@ struct CommandLine {
 };
 
 CommandLine parseCommandLine(const QStringList& args);
+// The trace file of one radio of a bench: %p in the pattern replaced by the port as a file
+// name can hold it ("COM2", "dev_ttyUSB0").
+QString tracePathFor(const QString& pattern, const QString& port);
 // Whether --port names a device rather than a port name: an absolute path (on Windows also
 // a device name such as COM7).
 bool isDevicePath(const QString& port);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/FileName.h"
 #include "platform/GuardedApplication.h"
@@ -20,6 +21,7 @@
 #include "platform/QtScheduler.h"
 #include "platform/SignalWatcher.h"
 #include "programmer/BatchRun.h"
+#include "programmer/Bench.h"
 #include "programmer/CommandLine.h"
 #include "programmer/Locations.h"
 #include "programmer/PortListing.h"
@@ -111,6 +113,50 @@ int runFromTerminal(int argc, char** argv, programmer::CommandLine cmd) {
                      &programmer::BatchRun::stopBySignal);
     if (!run.start(cmd, programmer::settingsFilePath(), line.trace()) || run.isFinished()) {
         return run.exitStatus();
+    }
+    return app.exec();
+}
+
+// Radios on two or more ports at once: each with a driver, devices and trace of its own.
+int runBench(int argc, char** argv, const programmer::CommandLine& cmd) {
+    QCoreApplication app(argc, argv);
+    programmer::RadLoad::setUpApplication();
+    programmer::StreamDialogs dialogs(programmer::kAppTitle, stderr);
+    platform::QtScheduler scheduler(&dialogs);
+    reportSettingsFile(dialogs);
+    // The drivers first: the bench's runs switch their radios off through them as they go.
+    std::vector<std::unique_ptr<serial::PortDevices>> devices;
+    std::vector<std::unique_ptr<Line>> lines;
+    std::vector<QString> ports;
+    for (const QString& given : cmd.ports) {
+        auto own = std::make_unique<serial::PortDevices>(programmer::settingsFilePath());
+        QString port = given;
+        if (programmer::isDevicePath(given)) {
+            own->setCommandLineDevice(kDevicePathPort, given);
+            port = kDevicePathPort;
+        }
+        const QString trace =
+            cmd.tracePath.isEmpty() ? QString() : programmer::tracePathFor(cmd.tracePath, given);
+        auto line = std::make_unique<Line>(scheduler, *own, trace);
+        if (!line->ok()) {
+            return programmer::BatchExit::kTraceFile;
+        }
+        devices.push_back(std::move(own));
+        lines.push_back(std::move(line));
+        ports.push_back(port);
+    }
+    programmer::Bench bench(scheduler, stdout, stderr);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        bench.addRadio(cmd.ports[static_cast<int>(i)], ports[i], lines[i]->driver(),
+                       devices[i].get(), lines[i]->trace());
+    }
+    QObject::connect(&bench, &programmer::Bench::finished, &app, &QCoreApplication::exit);
+    platform::SignalWatcher stopSignals({SIGINT, SIGTERM, SIGHUP});
+    QObject::connect(&stopSignals, &platform::SignalWatcher::received, &bench,
+                     &programmer::Bench::stopBySignal);
+    bench.start(cmd, programmer::settingsFilePath());
+    if (bench.isFinished()) {
+        return bench.exitStatus();
     }
     return app.exec();
 }
@@ -216,5 +262,8 @@ int main(int argc, char** argv) {
                    stdout);
         return 0;
     }
-    return cmd.batch() ? runFromTerminal(argc, argv, cmd) : runWindows(argc, argv, cmd);
+    if (cmd.batch()) {
+        return cmd.ports.size() > 1 ? runBench(argc, argv, cmd) : runFromTerminal(argc, argv, cmd);
+    }
+    return runWindows(argc, argv, cmd);
 }

@@ -135,8 +135,11 @@ private Q_SLOTS:
         const QString through = how == "settings" ? "through COM1 (" + device + ", settings file)"
                                                   : "through COM1 (" + device + ", command line)";
         QVERIFY2(r.out.contains(through), qPrintable(r.out));
+        // The last line names the port as the run knew it: the device the command line gave.
+        const QString on = how == "settings" ? QStringLiteral("COM1") : device;
         QVERIFY2(r.out.contains(QRegularExpression(
-                     "\ndone\nRADIO.OBJ programmed on COM1, \\d+ pages, \\d+:\\d\\d\n$")),
+                     "\ndone\nRADIO.OBJ programmed on " + QRegularExpression::escape(on) +
+                     ", \\d+ pages, \\d+:\\d\\d\n$")),
                  qPrintable(r.out));
         QVERIFY2(readFile(shop.path("report.txt")).contains("violations: 0"),
                  readFile(shop.path("report.txt")).constData());

@@ -11,6 +11,7 @@
 #include "loader/RunEnd.h"
 #include "platform/VirtualScheduler.h"
 #include "programmer/BatchRun.h"
+#include "programmer/Bench.h"
 #include "programmer/CommandLine.h"
 #include "programmer/StreamDialogs.h"
 #include "radiosim/RadioModel.h"
@@ -222,6 +223,49 @@ private Q_SLOTS:
                      r.err.text().contains("Nothing was sent to the radio."),
                  qPrintable(r.err.text()));
         QVERIFY(!r.out.text().contains("Loading boot code"));
+    }
+
+    // A bench's status is that of its first radio that failed, in the order given, whatever
+    // the others did; each radio runs to its own end.
+    void benchEndsWithTheFirstFailure_data() {
+        QTest::addColumn<QStringList>("faults");  // one radio each; "" a good one
+        QTest::addColumn<int>("status");
+        QTest::newRow("all good") << QStringList{"", "", ""} << 0;
+        QTest::newRow("silent first") << QStringList{"silent", "", "no-header-ack"} << 3;
+        QTest::newRow("time-out first") << QStringList{"", "no-header-ack", "silent"} << 6;
+    }
+    void benchEndsWithTheFirstFailure() {
+        QFETCH(QStringList, faults);
+        QFETCH(int, status);
+        BatchRig r;  // its folder, files and scheduler
+        std::vector<std::unique_ptr<radiosim::RadioModel>> radios;
+        std::vector<std::unique_ptr<radiosim::SimulatedDriver>> drivers;
+        programmer::Bench bench(r.scheduler, r.out.file, r.err.file);
+        for (int i = 0; i < faults.size(); ++i) {
+            radios.push_back(std::make_unique<radiosim::RadioModel>());
+            if (!faults[i].isEmpty()) {
+                radios.back()->setFault(*radiosim::faultFromName(faults[i].toStdString()), 2);
+            }
+            drivers.push_back(
+                std::make_unique<radiosim::SimulatedDriver>(r.scheduler, *radios.back()));
+            bench.addRadio(QStringLiteral("radio%1").arg(i), QStringLiteral("COM1"),
+                           *drivers.back(), nullptr, nullptr);
+        }
+        programmer::CommandLine cmd;
+        cmd.programFile = r.dir.filePath("ONE.OBJ");
+        cmd.retain = false;
+        bench.start(cmd, r.dir.filePath("config/RADLOAD.INI"));
+        QVERIFY(r.scheduler.advanceUntil([&] { return bench.isFinished(); }, 60'000));
+        QCOMPARE(bench.exitStatus(), status);
+        for (int i = 0; i < faults.size(); ++i) {
+            QCOMPARE(radios[static_cast<std::size_t>(i)]->pagesWritten(),
+                     faults[i].isEmpty() ? std::vector<int>{2} : std::vector<int>{});
+            QVERIFY(radios[static_cast<std::size_t>(i)]->dtrSet());
+        }
+        const QStringList table = bench.table().split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(table.size(), 1 + faults.size());
+        QVERIFY(table[1].startsWith("radio0"));
+        QVERIFY(r.out.text().endsWith(bench.table()));
     }
 
     // A port name from the settings file is shown with its control characters escaped, so

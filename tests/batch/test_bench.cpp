@@ -1,0 +1,166 @@
+// A bench of radios from one command: the built program as a child process against three
+// simulated radio programs at once, in real time. One radio's fault stops only that radio.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "image/ObjectFile.h"
+#include "image/ProgramImage.h"
+#include "tests/SimulatorProcess.h"
+
+namespace {
+
+const QString kRadload = QStringLiteral(VORLIX_BINARY_DIR "/programmer/radload");
+const QString kDemo = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo");
+constexpr int kDeadlineMs = 120'000;
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The flash a radio holds after the whole file, from an erased one.
+QByteArray flashOf(const QByteArray& file) {
+    image::RecordLine line;
+    auto picture = std::make_unique<image::ImageBuffer>();
+    image::PageMap map{};
+    if (image::loadImage(std::string_view(file.constData(), static_cast<std::size_t>(file.size())),
+                         line, *picture, map)) {
+        return {};
+    }
+    QByteArray flash(image::kImageSize, '\xFF');
+    for (int page = 0; page < image::kPageCount; ++page) {
+        if (map[page]) {
+            flash.replace(page * image::kPageSize, image::kPageSize,
+                          reinterpret_cast<const char*>(picture->data()) + page * image::kPageSize,
+                          image::kPageSize);
+        }
+    }
+    return flash;
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run radload(const QTemporaryDir& dir, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    for (const char* name : {"VORLIX_COM1", "VORLIX_COM2", "VORLIX_COM3", "VORLIX_COM4"}) {
+        env.remove(name);
+    }
+    env.remove("DISPLAY");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(kRadload, args);
+    Run r;
+    if (!p.waitForFinished(kDeadlineMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+}  // namespace
+
+class TestBench : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Three radios, the second of which stops acknowledging page 20: the other two end with
+    // their flash equal to the file, the run ends with the faulty radio's status, and the
+    // table names all three.
+    void threeRadiosOneFaulty() {
+        QTemporaryDir dir;
+        QFile::copy(kDemo + "/boot.obj", dir.filePath("boot.obj"));
+        QFile::copy(kDemo + "/RADIO.OBJ", dir.filePath("RADIO.OBJ"));
+        QProcess sims[3];
+        QStringList devices;
+        for (int i = 0; i < 3; ++i) {
+            QStringList args{"--flash-out", dir.filePath(QStringLiteral("flash%1.bin").arg(i)),
+                             "--report", dir.filePath(QStringLiteral("report%1.txt").arg(i))};
+            if (i == 1) {
+                args << "--fault"
+                     << "no-data-ack=20";
+            }
+            devices << testing::startSimulator(sims[i], args, 10'000);
+            QVERIFY(!devices.back().isEmpty());
+        }
+
+        const Run r = radload(dir, {"--program", dir.filePath("RADIO.OBJ"), "--no-retain", "--port",
+                                    devices[0], "--port", devices[1], "--port", devices[2],
+                                    "--trace", dir.filePath("trace-%p.txt")});
+        for (QProcess& sim : sims) {
+            sim.terminate();
+            QVERIFY(sim.waitForFinished(10'000));
+        }
+        QVERIFY2(r.exitCode == 6,
+                 qPrintable(QString("status %1\n%2%3").arg(r.exitCode).arg(r.out, r.err)));
+
+        const QByteArray expected = flashOf(readAll(dir.filePath("RADIO.OBJ")));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(readAll(dir.filePath("flash0.bin")), expected);
+        QCOMPARE(readAll(dir.filePath("flash2.bin")), expected);
+        QVERIFY(readAll(dir.filePath("flash1.bin")) != expected);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(readAll(dir.filePath(QStringLiteral("report%1.txt").arg(i)))
+                         .contains("violations: 0"),
+                     qPrintable(QString::number(i)));
+        }
+
+        // Each radio's lines carry its port; the faulty one's messages too.
+        for (const QString& d : devices) {
+            QVERIFY2(r.out.contains(d + ": programming "), qPrintable(r.out));
+        }
+        QVERIFY2(r.err.contains("RadLoad: " + devices[1] + ": Time out error 2!"),
+                 qPrintable(r.err));
+        // The table: a heading, then one row each, in the order given.
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        const int head = lines.indexOf(QRegularExpression("^port +device +outcome +pages +time$"));
+        QVERIFY2(head >= 0 && head == lines.size() - 4, qPrintable(r.out));
+        const QRegularExpression done("^(\\S+) +(\\S+) +done +(\\d+) +\\d+:\\d\\d$");
+        const auto first = done.match(lines[head + 1]);
+        const auto third = done.match(lines[head + 3]);
+        QCOMPARE(first.captured(1), devices[0]);
+        QCOMPARE(first.captured(2), devices[0]);
+        QCOMPARE(third.captured(1), devices[2]);
+        QVERIFY(first.captured(3).toInt() > 0);
+        QCOMPARE(third.captured(3), first.captured(3));
+        QVERIFY2(lines[head + 2].contains(QRegularExpression(
+                     "^" + QRegularExpression::escape(devices[1]) +
+                     " +\\S+ +Stopped at page 20: Time out error 2! +\\d+ +\\d+:\\d\\d$")),
+                 qPrintable(lines[head + 2]));
+
+        // A trace of its own for each radio, named for its port.
+        for (const QString& d : devices) {
+            QString name = d.mid(1);
+            name.replace('/', '_');
+            QVERIFY2(QFile::exists(dir.filePath("trace-" + name + ".txt")), qPrintable(name));
+        }
+    }
+
+    // With two or more ports a trace must have a name of its own for each radio.
+    void commandLine() {
+        QTemporaryDir dir;
+        const Run r = radload(
+            dir, {"--program", "X.OBJ", "--port", "COM1", "--port", "COM2", "--trace", "t.txt"});
+        QCOMPARE(r.exitCode, 64);
+        QVERIFY2(r.err.contains("%p"), qPrintable(r.err));
+        const Run twice = radload(dir, {"--program", "X.OBJ", "--port", "COM1", "--port", "COM1"});
+        QCOMPARE(twice.exitCode, 64);
+        QVERIFY2(twice.err.contains("--port COM1 is given twice"), qPrintable(twice.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBench)
+#include "test_bench.moc"
