@@ -123,12 +123,14 @@ AboutBox::AboutBox(const platform::Platform& p, QWidget* parent)
     m_banner->setPixmap(logo);
     m_banner->setGeometry(kBannerHome, 8, logo.isNull() ? kBannerWidth : logo.width(),
                           logo.isNull() ? 30 : logo.height());
+    m_banner->setAccessibleName(QStringLiteral("VORLIX logo"));
 
     m_programIcon = new QLabel(m_frame);
     m_programIcon->setObjectName(QStringLiteral("programIcon"));
     m_programIcon->setGeometry(13, 63, 32, 32);
     m_programIcon->setPixmap(
         iconPicture().scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_programIcon->setAccessibleName(QStringLiteral("Program icon"));
 
     m_productName = makeLabel(m_frame, "productName", QStringLiteral("VORLIX Software Programmer"),
                               60, 63, 171, 13);

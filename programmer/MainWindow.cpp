@@ -87,6 +87,8 @@ void MainWindow::buildMenu() {
     auto menu = [bar](const char* name, const QString& caption) {
         QMenu* m = bar->addMenu(caption);
         m->setObjectName(QString::fromLatin1(name));
+        // An open menu is called what its title says, so a screen reader can tell which it is.
+        m->setAccessibleName(m->menuAction()->iconText());
         return m;
     };
     // A check item's mark is the option itself, and a click inverts it exactly once: the
@@ -148,11 +150,13 @@ void MainWindow::buildControls() {
     m_radioPicture->setObjectName(QStringLiteral("radioPicture"));
     m_radioPicture->setPixmap(radioPicture());
     m_radioPicture->setGeometry(39, -1, 292, 295);
+    m_radioPicture->setAccessibleName(QStringLiteral("VORLIX radio"));
 
     m_logo = new QLabel(client);
     m_logo->setObjectName(QStringLiteral("logo"));
     m_logo->setPixmap(logoPicture());
     m_logo->setGeometry(18, 64, 177, 30);
+    m_logo->setAccessibleName(QStringLiteral("VORLIX logo"));
 
     m_fileCaption = new QLabel(QStringLiteral("File:"), client);
     m_fileCaption->setObjectName(QStringLiteral("fileCaption"));
