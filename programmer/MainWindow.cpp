@@ -15,6 +15,7 @@
 #include "platform/HelpViewer.h"
 #include "programmer/AboutBox.h"
 #include "programmer/Fonts.h"
+#include "programmer/PathLabel.h"
 #include "programmer/PortDialog.h"
 #include "programmer/Resources.h"
 #include "programmer/SettingsFile.h"
@@ -163,10 +164,10 @@ void MainWindow::buildControls() {
     m_fileCaption->move(16, 32);
     m_fileCaption->adjustSize();
 
-    m_fileLabel = new QLabel(QStringLiteral("None"), client);
+    // As far from the right edge as the caption is from the left.
+    m_fileLabel = new PathLabel(QStringLiteral("None"), 16, client);
     m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
     m_fileLabel->move(48, 32);
-    m_fileLabel->adjustSize();
 }
 
 void MainWindow::attachWindows(AboutBox* aboutBox, PortDialog* portDialog,
@@ -226,9 +227,8 @@ void MainWindow::openFile() {
         return;
     }
     m_fileLabel->setText(QDir::toNativeSeparators(file.absoluteFilePath()));
-    m_fileLabel->adjustSize();
-    // A long path runs past the window's edge and hides the file name: the whole path is
-    // there when the user points at it.
+    // A long path is cut in the middle to fit the window: the whole path is there when the
+    // user points at it.
     m_fileLabel->setToolTip(m_fileLabel->text());
     m_defaultDir = QDir::toNativeSeparators(folder);
     m_programFile = file.fileName();

@@ -18,6 +18,7 @@ class HelpViewer;
 namespace programmer {
 
 class AboutBox;
+class PathLabel;
 class PortDialog;
 
 // RADLOAD's main window. Its menu chooses the object file, the two options and the port,
@@ -119,7 +120,7 @@ private:
     QLabel* m_radioPicture = nullptr;
     QLabel* m_logo = nullptr;
     QLabel* m_fileCaption = nullptr;
-    QLabel* m_fileLabel = nullptr;
+    PathLabel* m_fileLabel = nullptr;
 };
 
 // The open dialog's initial folder for a stored DefaultDir: a trailing separator is dropped
