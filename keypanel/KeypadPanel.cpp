@@ -220,7 +220,8 @@ void KeypadPanel::buildControls() {
 
     m_autoRefresh = new QCheckBox(QStringLiteral("Auto refresh"), this);
     m_autoRefresh->setObjectName(QStringLiteral("autoRefresh"));
-    m_autoRefresh->setGeometry(32, 0, 122, 14);
+    // The panel's margin above it, as below the groups; the display panel starts at 19.
+    m_autoRefresh->setGeometry(32, 4, 122, 14);
     connect(m_autoRefresh, &QCheckBox::toggled, this, [this] { autoRefreshToggled(); });
 
     m_powerGroup = new QGroupBox(QStringLiteral("DTR (power)"), this);
