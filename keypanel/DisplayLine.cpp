@@ -56,6 +56,13 @@ QFont displayFont() {
 DisplayLine::DisplayLine(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setAccessibleDescription(visibleRows().join(QLatin1Char('\n')));
+}
+
+void DisplayLine::showText(const QString& text) {
+    setText(text);
+    // The rows a sighted user sees, not the padding the radio sends to fill its buffer.
+    setAccessibleDescription(visibleRows().join(QLatin1Char('\n')));
 }
 
 // Rows follow each other at the character height, as on the radio's own display, so that two

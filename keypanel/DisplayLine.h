@@ -16,11 +16,15 @@ QStringList wrapAtSpaces(const QString& text, int maxWidth,
 
 // One display line of the panel: a label of fixed size that draws its text in rows wrapped
 // at spaces within its width, top-left, and cuts off the rows that do not fit. The text is
-// shown as it stands, never as markup.
+// shown as it stands, never as markup. Assistive technology reads the rows on show as the
+// line's description, its name saying which line it is.
 class DisplayLine : public QLabel {
     Q_OBJECT
 public:
     explicit DisplayLine(const QString& text, QWidget* parent = nullptr);
+
+    // Shows the text as the radio sent it.
+    void showText(const QString& text);
 
     // The rows as drawn in the label's current size and font.
     QStringList visibleRows() const;

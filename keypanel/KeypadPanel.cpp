@@ -14,6 +14,7 @@
 
 #include "ArrowIcons.h"
 #include "DisplayLine.h"
+#include "platform/AccessibleWindow.h"
 
 namespace keypanel {
 
@@ -66,6 +67,24 @@ const char kRefresh[] = "D@";
 
 // Three rows of the panel's face: room for a long device name and what to do.
 constexpr int kStatusLineHeight = 51;
+
+// The keys that lie under the display panel, numbered from here to kKeyCount.
+constexpr int kFirstAcceleratorKey = 23;
+
+// What a screen reader calls the keys whose face is a picture or blank, and how it tells a
+// user, who types the keys, which key of the keyboard is theirs.
+struct SpokenKey {
+    int number;
+    const char* name;
+    const char* description;
+};
+const SpokenKey kSpokenKeys[] = {
+    {12, "Up", "Its picture is an arrow pointing up; the key u presses it"},
+    {13, "Down", "Its picture is an arrow pointing down; the key d presses it"},
+    {14, "Left", "Its picture is an arrow pointing left; the key L presses it"},
+    {15, "Right", "Its picture is an arrow pointing right; the key R presses it"},
+    {20, "Refresh display", "The blank key beside grp"},
+};
 
 // The accelerator of a caption: the character after "&", lower case; 0 for none.
 QChar accelerator(const QString& caption) {
@@ -141,6 +160,8 @@ KeypadPanel::KeypadPanel(const platform::Platform& platform, serial::CommDriver&
 KeypadPanel::~KeypadPanel() = default;
 
 void KeypadPanel::buildControls() {
+    // Before anything can ask how assistive technology sees the panel.
+    platform::AccessibleWindow::install();
     setObjectName(QStringLiteral("keypadPanel"));
     setWindowTitle(QStringLiteral("Vorlix"));
     // The client area of a 390 x 480 window with a sizing frame and a caption bar, and the
@@ -174,6 +195,16 @@ void KeypadPanel::buildControls() {
         const char* command = key.command;
         connect(button, &QToolButton::clicked, this, [this, command] { keyClicked(command); });
         m_keys[key.number] = button;
+        if (key.number >= kFirstAcceleratorKey) {
+            // They are there for their accelerators alone: out of sight, and never offered to
+            // a screen reader.
+            button->hide();
+            platform::AccessibleWindow::keepOut(button);
+        }
+    }
+    for (const SpokenKey& spoken : kSpokenKeys) {
+        m_keys[spoken.number]->setAccessibleName(QLatin1String(spoken.name));
+        m_keys[spoken.number]->setAccessibleDescription(QLatin1String(spoken.description));
     }
 
     m_display = new QFrame(this);
@@ -192,6 +223,8 @@ void KeypadPanel::buildControls() {
     m_displayBottom = new DisplayLine(QStringLiteral("Label3"), m_display);
     m_displayBottom->setObjectName(QStringLiteral("displayBottom"));
     m_displayBottom->setGeometry(13, 32, 109, 33);
+    m_displayTop->setAccessibleName(QStringLiteral("Radio display, first line"));
+    m_displayBottom->setAccessibleName(QStringLiteral("Radio display, second line"));
     for (DisplayLine* line : {m_displayTop, m_displayBottom}) {
         line->setFont(displayFont());
         line->setPalette(black);
@@ -199,7 +232,8 @@ void KeypadPanel::buildControls() {
 
     m_autoRefresh = new QCheckBox(QStringLiteral("Auto refresh"), this);
     m_autoRefresh->setObjectName(QStringLiteral("autoRefresh"));
-    m_autoRefresh->setGeometry(32, 0, 122, 14);
+    // The panel's margin above it, as below the groups; the display panel starts at 19.
+    m_autoRefresh->setGeometry(32, 4, 122, 14);
     connect(m_autoRefresh, &QCheckBox::toggled, this, [this] { autoRefreshToggled(); });
 
     m_powerGroup = new QGroupBox(QStringLiteral("DTR (power)"), this);
@@ -415,7 +449,7 @@ void KeypadPanel::showDisplay(DisplayLine* line) {
         ++length;
     }
     // The radio's characters as they came, one for one.
-    line->setText(
+    line->showText(
         QString::fromLatin1(reinterpret_cast<const char*>(m_displayBuffer.data()), length));
 }
 

@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "AccessibleWindow.h"
 #include "Dialogs.h"
 #include "RegularFile.h"
 
@@ -17,10 +19,15 @@ HelpViewer::HelpViewer(Dialogs& dialogs, QString fileName, QStringList searchDir
     : QWidget(parent, Qt::Window),
       m_dialogs(dialogs),
       m_fileName(std::move(fileName)),
-      m_searchDirs(std::move(searchDirs)),
-      m_browser(new QTextBrowser(this)),
-      m_contentsButton(new QPushButton(tr("&Contents"), this)),
-      m_backButton(new QPushButton(tr("&Back"), this)) {
+      m_searchDirs(std::move(searchDirs)) {
+    // Before the first control exists: making one may ask how the window is seen.
+    AccessibleWindow::install();
+    m_browser = new QTextBrowser(this);
+    m_contentsButton = new QPushButton(tr("&Contents"), this);
+    m_backButton = new QPushButton(tr("&Back"), this);
+    m_browser->setAccessibleName(tr("Help topic"));
+    m_browser->verticalScrollBar()->setAccessibleName(tr("Help topic, up and down"));
+    m_browser->horizontalScrollBar()->setAccessibleName(tr("Help topic, left and right"));
     setWindowTitle(tr("Help"));
     // An open help window does not keep the program running once its main window has
     // closed.

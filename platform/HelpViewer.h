@@ -51,9 +51,9 @@ private:
     HelpFile m_file;
     QString m_current;
     QStringList m_history;
-    QTextBrowser* m_browser;
-    QPushButton* m_contentsButton;
-    QPushButton* m_backButton;
+    QTextBrowser* m_browser = nullptr;
+    QPushButton* m_contentsButton = nullptr;
+    QPushButton* m_backButton = nullptr;
 };
 
 }  // namespace platform

@@ -7,10 +7,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 
 #include "programmer/Fonts.h"
+#include "programmer/PictureButton.h"
 #include "programmer/Resources.h"
 
 namespace programmer {
@@ -46,36 +45,6 @@ protected:
         };
         edge(r, dark, light);                         // outer, lowered
         edge(r.adjusted(1, 1, -1, -1), light, dark);  // inner, raised
-    }
-};
-
-// An OK button with its picture 2 pixels from the left edge and the caption centred in the
-// space beside it.
-class PictureButton : public QPushButton {
-public:
-    PictureButton(const QIcon& icon, const QString& text, QWidget* parent)
-        : QPushButton(icon, text, parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QStylePainter p(this);
-        QStyleOptionButton opt;
-        initStyleOption(&opt);
-        opt.text.clear();
-        opt.icon = QIcon();
-        p.drawControl(QStyle::CE_PushButtonBevel, opt);
-        const QSize is = iconSize();
-        const QRect iconRect(2, (height() - is.height()) / 2, is.width(), is.height());
-        icon().paint(&p, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-        const QRect textRect(iconRect.right() + 1, 0, width() - iconRect.right() - 1, height());
-        p.setPen(palette().color(QPalette::ButtonText));
-        p.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, text());
-        if (hasFocus()) {
-            QStyleOptionFocusRect focus;
-            focus.initFrom(this);
-            focus.rect = textRect.adjusted(2, 4, -4, -4);
-            p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
-        }
     }
 };
 
@@ -123,12 +92,14 @@ AboutBox::AboutBox(const platform::Platform& p, QWidget* parent)
     m_banner->setPixmap(logo);
     m_banner->setGeometry(kBannerHome, 8, logo.isNull() ? kBannerWidth : logo.width(),
                           logo.isNull() ? 30 : logo.height());
+    m_banner->setAccessibleName(QStringLiteral("VORLIX logo"));
 
     m_programIcon = new QLabel(m_frame);
     m_programIcon->setObjectName(QStringLiteral("programIcon"));
     m_programIcon->setGeometry(13, 63, 32, 32);
     m_programIcon->setPixmap(
         iconPicture().scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_programIcon->setAccessibleName(QStringLiteral("Program icon"));
 
     m_productName = makeLabel(m_frame, "productName", QStringLiteral("VORLIX Software Programmer"),
                               60, 63, 171, 13);

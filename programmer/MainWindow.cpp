@@ -17,6 +17,7 @@
 #include "platform/HelpViewer.h"
 #include "programmer/AboutBox.h"
 #include "programmer/Fonts.h"
+#include "programmer/PathLabel.h"
 #include "programmer/PortDialog.h"
 #include "programmer/Resources.h"
 #include "programmer/SettingsFile.h"
@@ -90,6 +91,8 @@ void MainWindow::buildMenu() {
     auto menu = [bar](const char* name, const QString& caption) {
         QMenu* m = bar->addMenu(caption);
         m->setObjectName(QString::fromLatin1(name));
+        // An open menu is called what its title says, so a screen reader can tell which it is.
+        m->setAccessibleName(m->menuAction()->iconText());
         return m;
     };
     // A check item's mark is the option itself, and a click inverts it exactly once: the
@@ -153,18 +156,21 @@ void MainWindow::buildControls() {
     m_radioPicture->setObjectName(QStringLiteral("radioPicture"));
     m_radioPicture->setPixmap(radioPicture());
     m_radioPicture->setGeometry(39, -1, 292, 295);
+    m_radioPicture->setAccessibleName(QStringLiteral("VORLIX radio"));
 
     m_logo = new QLabel(client);
     m_logo->setObjectName(QStringLiteral("logo"));
     m_logo->setPixmap(logoPicture());
     m_logo->setGeometry(18, 64, 177, 30);
+    m_logo->setAccessibleName(QStringLiteral("VORLIX logo"));
 
     m_fileCaption = new QLabel(QStringLiteral("File:"), client);
     m_fileCaption->setObjectName(QStringLiteral("fileCaption"));
     m_fileCaption->move(16, 32);
     m_fileCaption->adjustSize();
 
-    m_fileLabel = new QLabel(QStringLiteral("None"), client);
+    // As far from the right edge as the caption is from the left.
+    m_fileLabel = new PathLabel(QStringLiteral("None"), 16, client);
     m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
     m_fileLabel->move(48, 32);
     m_fileLabel->adjustSize();
@@ -172,7 +178,10 @@ void MainWindow::buildControls() {
     m_statusLine = new QLabel(this);
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_statusLine->setTextFormat(Qt::PlainText);
+    // A screen reader finds the line by what it is for; the run's end is what it says.
+    m_statusLine->setAccessibleName(QStringLiteral("Last run"));
     statusBar()->setObjectName(QStringLiteral("statusBar"));
+    statusBar()->setAccessibleName(QStringLiteral("Status"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(m_statusLine, 1);
 }
@@ -180,6 +189,7 @@ void MainWindow::buildControls() {
 void MainWindow::showRunEnd(const loader::RunEnd& end) {
     const QString text = end.summary();
     m_statusLine->setToolTip(text);
+    m_statusLine->setAccessibleDescription(text);
     m_statusLine->setText(
         m_statusLine->fontMetrics().elidedText(text, Qt::ElideRight, width() - 16));
 }
@@ -245,9 +255,8 @@ void MainWindow::openFile() {
         return;
     }
     m_fileLabel->setText(QDir::toNativeSeparators(file.absoluteFilePath()));
-    m_fileLabel->adjustSize();
-    // A long path runs past the window's edge and hides the file name: the whole path is
-    // there when the user points at it.
+    // A long path is cut in the middle to fit the window: the whole path is there when the
+    // user points at it.
     m_fileLabel->setToolTip(m_fileLabel->text());
     m_defaultDir = QDir::toNativeSeparators(folder);
     m_programFile = file.fileName();

@@ -19,6 +19,7 @@ class HelpViewer;
 namespace programmer {
 
 class AboutBox;
+class PathLabel;
 class PortDialog;
 
 // RADLOAD's main window. Its menu chooses the object file, the two options and the port,
@@ -134,7 +135,7 @@ private:
     QLabel* m_radioPicture = nullptr;
     QLabel* m_logo = nullptr;
     QLabel* m_fileCaption = nullptr;
-    QLabel* m_fileLabel = nullptr;
+    PathLabel* m_fileLabel = nullptr;
     QLabel* m_statusLine = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "programmer/Fonts.h"
+#include "programmer/PictureButton.h"
 #include "programmer/Resources.h"
 
 namespace programmer {
@@ -39,8 +40,10 @@ PortDialog::PortDialog(QWidget* parent) : QDialog(parent) {
     m_com3 = makeButton("com3", "COM3", 64, 14);
     m_com4 = makeButton("com4", "COM4", 83, 14);
 
-    m_okButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                                 QStringLiteral("&OK"), this);
+    // Picture buttons, as the About box's OK: laid out side by side in the usual way, the
+    // picture and "Cancel" need more than the button's width.
+    m_okButton = new PictureButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                                   QStringLiteral("&OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setGeometry(27, 142, 71, 27);
     m_okButton->setDefault(true);
@@ -49,8 +52,8 @@ PortDialog::PortDialog(QWidget* parent) : QDialog(parent) {
         accept();
     });
 
-    m_cancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                     QStringLiteral("&Cancel"), this);
+    m_cancelButton = new PictureButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                       QStringLiteral("&Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setGeometry(114, 142, 71, 27);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);

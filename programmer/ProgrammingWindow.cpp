@@ -38,6 +38,7 @@ ProgrammingWindow::ProgrammingWindow(platform::Dialogs& dialogs, ProgrammingEngi
     m_progressBar->setFormat(QStringLiteral("%p%"));
     m_progressBar->setAlignment(Qt::AlignCenter);
     m_progressBar->hide();
+    m_progressBar->setAccessibleName(QStringLiteral("Progress"));
 
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));

@@ -50,6 +50,7 @@ void SerialDevicesDialog::buildControls() {
     found->setObjectName(QStringLiteral("devicesGroup"));
     m_deviceTable = new QTreeWidget(found);
     m_deviceTable->setObjectName(QStringLiteral("deviceTable"));
+    m_deviceTable->setAccessibleName(QStringLiteral("Serial devices"));
     m_deviceTable->setRootIsDecorated(false);
     m_deviceTable->setColumnCount(kColumns);
     m_deviceTable->setHeaderLabels({QStringLiteral("Device"), QStringLiteral("Description"),
@@ -84,6 +85,9 @@ void SerialDevicesDialog::buildControls() {
         line.choice = new QComboBox(portGroup);
         line.choice->setObjectName(id + QStringLiteral("Device"));
         line.choice->setEditable(true);
+        // Named for its port, not for the device it happens to show.
+        line.choice->setAccessibleName(name + QStringLiteral(" device"));
+        line.choice->lineEdit()->setAccessibleName(name + QStringLiteral(" device path"));
         // A typed path is the choice itself; it must not pile up in the list of devices.
         line.choice->setInsertPolicy(QComboBox::NoInsert);
         line.choice->setMinimumContentsLength(28);

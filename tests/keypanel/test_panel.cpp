@@ -61,6 +61,15 @@ private Q_SLOTS:
         QVERIFY(b.dialogs.entries().empty());
     }
 
+    // "Auto refresh" keeps the margin from the top edge that the groups keep from the bottom
+    // one, and stays clear of the display panel below it.
+    void autoRefreshSitsBelowTheTopEdge() {
+        Bench b;
+        const PanelControls ui(b.start());
+        QCOMPARE(ui.autoRefresh->geometry(), QRect(32, 4, 122, 14));
+        QVERIFY(!ui.autoRefresh->geometry().intersects(ui.display->geometry()));
+    }
+
     void startUpRefreshesAtOnceAndReadsBack300msLater() {
         Bench b;
         KeypadPanel& panel = b.start();

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QAction>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include "MainRig.h"
+#include "programmer/PathLabel.h"
 
 using namespace shelltest;
 using programmer::MainWindow;
@@ -141,6 +143,37 @@ private Q_SLOTS:
         QCOMPARE(r.filterIndex, 1);
         QCOMPARE(r.defaultExt, QString("obj"));
         QCOMPARE(r.fileName, QString());
+    }
+
+    // A path too long for the window is cut in the middle, so its start and the file's name
+    // are both in sight within the window; the tool tip and a screen reader have the whole
+    // path, and a wider window shows more of it.
+    void longPathIsCutInTheMiddle() {
+        MainRig rig;
+        rig.start();
+        const QString path = touch(rig.dir.filePath(
+            "Service/Firmware releases/VORLIX handheld/2024-03 field update/RADIO.OBJ"));
+        rig.files.choose(path);
+        rig.action("openAction")->trigger();
+
+        auto* label = find<programmer::PathLabel>(rig.window(), "fileLabel");
+        const QString whole = QDir::toNativeSeparators(path);
+        QCOMPARE(label->text(), whole);
+        QCOMPARE(label->toolTip(), whole);
+        QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), whole);
+        QCOMPARE(label->pos(), QPoint(48, 32));
+        QVERIFY(label->geometry().right() < label->parentWidget()->width());
+
+        const QString shown = label->shownText();
+        const QChar ellipsis(0x2026);
+        QVERIFY2(shown.count(ellipsis) == 1, qPrintable(shown));
+        QVERIFY(whole.startsWith(shown.section(ellipsis, 0, 0)));
+        QVERIFY(whole.endsWith(shown.section(ellipsis, 1)));
+        QVERIFY(shown.endsWith(QStringLiteral("RADIO.OBJ")));
+        QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->width());
+
+        rig.window().resize(label->fontMetrics().horizontalAdvance(whole) + 100, 312);
+        QCOMPARE(label->shownText(), whole);
     }
 
     // A cancelled Open after a successful one changes nothing; the dialog shows the path

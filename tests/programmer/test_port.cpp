@@ -73,6 +73,25 @@ private Q_SLOTS:
         QCOMPARE(checked(d), QString());
     }
 
+    // Caption and picture lie inside their button, nothing of them on its frame, in whatever
+    // face the machine draws the dialog's font: they are the button's only dark pixels.
+    void captionsStayInsideTheirButtons() {
+        PortDialog d;
+        d.show();
+        for (QPushButton* button : {okButton(d), cancelButton(d)}) {
+            const QImage face = button->grab().toImage();
+            const int frame = qRound(2 * face.devicePixelRatio());
+            int onFrame = 0;
+            for (int y = 0; y < face.height(); ++y) {
+                for (int x = 0; x < face.width(); ++x) {
+                    const bool edge = x < frame || x >= face.width() - frame;
+                    onFrame += edge && qGray(face.pixel(x, y)) < 48 ? 1 : 0;
+                }
+            }
+            QVERIFY2(onFrame == 0, qPrintable(button->text()));
+        }
+    }
+
     void okWithoutChangeHandsBackTheSamePort() {
         PortDialog d;
         QString onShow;
