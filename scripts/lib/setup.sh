@@ -5,12 +5,13 @@
 VORLIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 # Debian 12 packages: compiler and build tools, Qt 6 (Widgets, SerialPort, Test), the INI
-# library, and a virtual display for running the windows without a screen.
+# library, the fonts the windows are drawn with (the narrow face keeps KEYPANEL's captions
+# within their keys), and a virtual display for running the windows without a screen.
 VORLIX_PACKAGES=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-serialport-dev libqt6serialport6 libgl-dev
     libsimpleini-dev
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-dejavu-extra
     xvfb xauth
 )
 
