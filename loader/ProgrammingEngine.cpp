@@ -112,6 +112,10 @@ void ProgrammingEngine::start() {
     Q_EMIT statusChanged(QString());
     m_port.discardQueues();
     m_bootStep = BootStep::WakeUp;
+    // The radio needs the whole power-up interval from here, also when the session starts
+    // before the boot timer's first idle tick has come (batch mode checks the object file
+    // between making the engine and starting it).
+    m_bootTimer.setEnabled(false);
     m_bootTimer.setInterval(kPowerUpIntervalMs);
     m_timeoutTicks = 0;
     m_bootTimer.setEnabled(true);

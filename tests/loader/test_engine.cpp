@@ -71,7 +71,8 @@ struct EngineRig {
     int closeRequests = 0;
     std::optional<loader::RunEnd> finished;
 
-    EngineRig() {
+    // startUpMs: how long the engine has been there when the test begins.
+    explicit EngineRig(int startUpMs = 1000) {
         QDir::setCurrent(dir.path());
         settings.file = QStringLiteral("RADIO.OBJ");
         settings.retain = false;
@@ -94,7 +95,7 @@ struct EngineRig {
         QObject::connect(&engine, &ProgrammingEngine::finished,
                          [this](const loader::RunEnd& e) { finished = e; });
         // The engine is made at program start; its first tick finds nothing to do.
-        scheduler.advance(1000);
+        scheduler.advance(startUpMs);
     }
     ~EngineRig() { QDir::setCurrent(oldCwd); }
 
@@ -341,6 +342,20 @@ private Q_SLOTS:
         QVERIFY(!r.engine.isWriting());
         r.scheduler.advance(1000);
         QCOMPARE(int(r.radio.pagesWritten().size()), 2);
+    }
+
+    // A session started before the boot timer's first idle tick (batch mode reads the whole
+    // object file between making the engine and starting it) still gives the radio its full
+    // power-up time: the wake-up leaves 500 ms after the radio is switched on, not 500 ms
+    // after the engine was made, when the radio may still be deaf.
+    void wakeUpComesAFullIntervalAfterPowerOn() {
+        EngineRig r(0);
+        r.scheduler.advance(450);
+        const platform::TimeNs poweredOn = r.scheduler.now();
+        QVERIFY(r.runToEnd());
+        QCOMPARE(r.driver.sentToRadio().front().at - serial::kByteTimeNs,
+                 poweredOn + platform::ms(500));
+        QCOMPARE(r.finished->outcome, RunOutcome::Done);
     }
 
     // The one line that keeps a run's end in view.
