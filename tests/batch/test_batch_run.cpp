@@ -2,6 +2,7 @@
 // no window is made, and the exit status comes from how the run ended, not from what it said.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -266,6 +267,29 @@ private Q_SLOTS:
         QCOMPARE(table.size(), 1 + faults.size());
         QVERIFY(table[1].startsWith("radio0"));
         QVERIFY(r.out.text().endsWith(bench.table()));
+    }
+
+    // A bench given the file by a name relative to where it began, through a folder: every
+    // radio gets it, although the first run's start has moved into that folder.
+    void benchTakesARelativeNameForEveryRadio() {
+        BatchRig r;
+        const QFileInfo folder(r.dir.path());
+        QVERIFY(QDir::setCurrent(folder.absolutePath()));
+        radiosim::RadioModel radios[2];
+        radiosim::SimulatedDriver first(r.scheduler, radios[0]);
+        radiosim::SimulatedDriver second(r.scheduler, radios[1]);
+        programmer::Bench bench(r.scheduler, r.out.file, r.err.file);
+        bench.addRadio(QStringLiteral("radio0"), QStringLiteral("COM1"), first, nullptr, nullptr);
+        bench.addRadio(QStringLiteral("radio1"), QStringLiteral("COM1"), second, nullptr, nullptr);
+        programmer::CommandLine cmd;
+        cmd.programFile = folder.fileName() + QStringLiteral("/ONE.OBJ");
+        cmd.retain = false;
+        bench.start(cmd, r.dir.filePath("config/RADLOAD.INI"));
+        QVERIFY(r.scheduler.advanceUntil([&] { return bench.isFinished(); }, 60'000));
+        QVERIFY2(bench.exitStatus() == 0, qPrintable(r.err.text()));
+        for (const radiosim::RadioModel& radio : radios) {
+            QCOMPARE(radio.pagesWritten(), std::vector<int>{2});
+        }
     }
 
     // A port name from the settings file is shown with its control characters escaped, so
