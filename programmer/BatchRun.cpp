@@ -86,6 +86,9 @@ BatchRun::BatchRun(platform::Scheduler& scheduler, serial::CommDriver& driver,
 }
 
 BatchRun::~BatchRun() {
+    // The engine, destroyed after the members declared behind it, still switches a radio off
+    // that is on; what it reports of that must not reach this half-destroyed view.
+    QObject::disconnect(&m_engine, nullptr, this, nullptr);
     if (m_pending) {
         m_scheduler.cancel(m_pending);
     }

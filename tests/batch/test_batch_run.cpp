@@ -292,6 +292,33 @@ private Q_SLOTS:
         }
     }
 
+    // A bench that goes away with its radios mid-run switches them off and says nothing more:
+    // no radio's last line and no table from views that are being destroyed.
+    void benchDestroyedMidRunSwitchesOffSilently() {
+        BatchRig r;
+        radiosim::RadioModel radios[2];
+        radiosim::SimulatedDriver first(r.scheduler, radios[0]);
+        radiosim::SimulatedDriver second(r.scheduler, radios[1]);
+        auto bench = std::make_unique<programmer::Bench>(r.scheduler, r.out.file, r.err.file);
+        bench->addRadio(QStringLiteral("radio0"), QStringLiteral("COM1"), first, nullptr, nullptr);
+        bench->addRadio(QStringLiteral("radio1"), QStringLiteral("COM1"), second, nullptr, nullptr);
+        programmer::CommandLine cmd;
+        cmd.programFile = r.dir.filePath("ONE.OBJ");
+        cmd.retain = false;
+        bench->start(cmd, r.dir.filePath("config/RADLOAD.INI"));
+        r.scheduler.advance(300);
+        const QString out = r.out.text();
+        const QString err = r.err.text();
+        bench.reset();
+        QCOMPARE(r.out.text(), out);
+        QCOMPARE(r.err.text(), err);
+        for (const radiosim::RadioModel& radio : radios) {
+            QVERIFY(radio.dtrSet());
+        }
+        QVERIFY(!first.isOpen());
+        QVERIFY(!second.isOpen());
+    }
+
     // A port name from the settings file is shown with its control characters escaped, so
     // none of them acts on the terminal.
     void portNameIsShownEscaped() {
