@@ -16,6 +16,7 @@
 #include "platform/HandlerGuard.h"
 #include "platform/HelpViewer.h"
 #include "programmer/AboutBox.h"
+#include "programmer/ElidedLabel.h"
 #include "programmer/Fonts.h"
 #include "programmer/PathLabel.h"
 #include "programmer/PortDialog.h"
@@ -175,9 +176,8 @@ void MainWindow::buildControls() {
     m_fileLabel->move(48, 32);
     m_fileLabel->adjustSize();
 
-    m_statusLine = new QLabel(this);
+    m_statusLine = new ElidedLabel(this);
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
-    m_statusLine->setTextFormat(Qt::PlainText);
     // A screen reader finds the line by what it is for; the run's end is what it says.
     m_statusLine->setAccessibleName(QStringLiteral("Last run"));
     statusBar()->setObjectName(QStringLiteral("statusBar"));
@@ -188,14 +188,13 @@ void MainWindow::buildControls() {
 
 void MainWindow::showRunEnd(const loader::RunEnd& end) {
     const QString text = end.summary();
+    m_statusLine->setText(text);
     m_statusLine->setToolTip(text);
     m_statusLine->setAccessibleDescription(text);
-    m_statusLine->setText(
-        m_statusLine->fontMetrics().elidedText(text, Qt::ElideRight, width() - 16));
 }
 
 QString MainWindow::statusLine() const {
-    return m_statusLine->toolTip();
+    return m_statusLine->text();
 }
 
 void MainWindow::attachWindows(AboutBox* aboutBox, PortDialog* portDialog,

@@ -19,6 +19,7 @@ class HelpViewer;
 namespace programmer {
 
 class AboutBox;
+class ElidedLabel;
 class PathLabel;
 class PortDialog;
 
@@ -136,7 +137,7 @@ private:
     QLabel* m_logo = nullptr;
     QLabel* m_fileCaption = nullptr;
     PathLabel* m_fileLabel = nullptr;
-    QLabel* m_statusLine = nullptr;
+    ElidedLabel* m_statusLine = nullptr;
 };
 
 // The open dialog's initial folder for a stored DefaultDir: a trailing separator is dropped

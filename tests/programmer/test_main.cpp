@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "MainRig.h"
+#include "programmer/ElidedLabel.h"
 #include "programmer/PathLabel.h"
 
 using namespace shelltest;
@@ -174,6 +175,34 @@ private Q_SLOTS:
 
         rig.window().resize(label->fontMetrics().horizontalAdvance(whole) + 100, 312);
         QCOMPARE(label->shownText(), whole);
+    }
+
+    // The status line keeps the whole end of the run and draws what fits the window's width
+    // now: narrower after the window shrinks, whole again when it is wide enough.
+    void statusLineFollowsTheWindowWidth() {
+        MainRig rig;
+        rig.start();
+        loader::RunEnd end;
+        end.outcome = loader::RunOutcome::Timeout;
+        end.page = 33;
+        end.message = QStringLiteral("Time out error 2! ") + QString(40, QChar('x'));
+        rig.window().showRunEnd(end);
+        auto* line = find<programmer::ElidedLabel>(rig.window(), "statusLine");
+        const QString whole = end.summary();
+        QCOMPARE(rig.window().statusLine(), whole);
+        QCOMPARE(line->toolTip(), whole);
+
+        const int wide = line->fontMetrics().horizontalAdvance(whole) + 100;
+        rig.window().resize(wide, 312);
+        QCOMPARE(line->shownText(), whole);
+        rig.window().resize(wide / 2, 312);
+        const QString shown = line->shownText();
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(whole.startsWith(shown.chopped(1)));
+        QVERIFY(line->fontMetrics().horizontalAdvance(shown) <= line->width());
+        QCOMPARE(rig.window().width(), wide / 2);
+        rig.window().resize(wide, 312);
+        QCOMPARE(line->shownText(), whole);
     }
 
     // A cancelled Open after a successful one changes nothing; the dialog shows the path

@@ -1,0 +1,31 @@
+#include "ElidedLabel.h"
+
+#include <QPainter>
+#include <QStyle>
+
+namespace programmer {
+
+ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
+    // What it shows comes from outside (a file's or a port's name): never markup.
+    setTextFormat(Qt::PlainText);
+}
+
+QString ElidedLabel::shownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+QSize ElidedLabel::sizeHint() const {
+    return {0, QLabel::sizeHint().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    style()->drawItemText(&p, contentsRect(), int(alignment()), palette(), isEnabled(), shownText(),
+                          foregroundRole());
+}
+
+}  // namespace programmer
