@@ -161,7 +161,9 @@ void ProgrammingEngine::cancel(const QString& reason) {
     if (!m_active) {
         return;
     }
-    setEnd(RunOutcome::Cancelled, reason);
+    if (!m_end) {
+        setEnd(RunOutcome::Cancelled, reason);
+    }
     close();
 }
 

@@ -72,8 +72,9 @@ public:
     // session is open. It may be called while a message of the engine is up (the program
     // told to end); the step that showed it then goes no further.
     void close();
-    // Ends the session as cancelled for the reason given ("Stopped by SIGTERM"), whatever
-    // it was doing, and closes it.
+    // Ends the session as cancelled for the reason given ("SIGTERM received"), whatever
+    // it was doing, and closes it. A session that had already stopped (a radio that stopped
+    // answering, waiting for Cancel) keeps the end it stopped with.
     void cancel(const QString& reason);
 
     // Whether a session is open: started and not yet closed.
@@ -84,6 +85,8 @@ public:
     bool isReady() const { return m_ready; }
     // Whether the page write has begun (the image is held).
     bool isWriting() const { return m_image != nullptr; }
+    // Whether the pages of this session have begun; they stay begun after a stop at a page.
+    bool pagesBegun() const { return m_writingStarted; }
 
     BootStep bootStep() const { return m_bootStep; }
     PageStep pageStep() const { return m_pageStep; }

@@ -198,6 +198,18 @@ void BatchRun::showStatus(const QString& text) {
     }
 }
 
+QString signalStopNote(const loader::ProgrammingEngine& engine, const QString& signalName) {
+    const QString where = engine.pagesBegun()
+                              ? QStringLiteral("at page %1").arg(engine.currentPage())
+                              : QStringLiteral("before programming");
+    if (engine.end()) {
+        return QStringLiteral("%1 received after the run stopped %2 (%3): the radio switched off")
+            .arg(signalName, where, engine.end()->message);
+    }
+    return QStringLiteral("%1 received %2: the run is cancelled, the radio switched off")
+        .arg(signalName, where);
+}
+
 void BatchRun::stopBySignal(int signal) {
     if (m_finished || m_signal != 0) {
         return;
@@ -208,13 +220,8 @@ void BatchRun::stopBySignal(int signal) {
         end(platform::SignalWatcher::exitStatus(signal));
         return;
     }
-    const QString where = m_engine.isWriting()
-                              ? QStringLiteral("at page %1").arg(m_engine.currentPage())
-                              : QStringLiteral("before programming");
     if (m_trace) {
-        m_trace->note("stop", QStringLiteral("%1 received %2: the run is cancelled, the radio "
-                                             "switched off")
-                                  .arg(name, where));
+        m_trace->note("stop", signalStopNote(m_engine, name));
     }
     m_engine.cancel(QStringLiteral("%1 received").arg(name));
 }

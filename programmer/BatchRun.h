@@ -38,6 +38,10 @@ struct BatchExit {
 // wording of a message.
 int exitStatus(loader::RunOutcome outcome);
 
+// The line trace's note for a signal that ends a session: where the run was, and whether
+// the signal cancelled it or found it already stopped.
+QString signalStopNote(const loader::ProgrammingEngine& engine, const QString& signalName);
+
 // Programs one radio from the terminal: the second view of the programming engine, beside
 // the programming window. It gives the engine's status lines and a progress line to its
 // output, every message to its dialogs, confirms "Ready for Programming" by itself and, where

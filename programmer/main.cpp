@@ -192,12 +192,7 @@ int runWindows(int argc, char** argv, const programmer::CommandLine& cmd) {
         const QString name = platform::SignalWatcher::name(signal);
         const loader::ProgrammingEngine& engine = radload.engine();
         if (trace && engine.isActive()) {
-            const QString where = engine.isWriting()
-                                      ? QStringLiteral("at page %1").arg(engine.currentPage())
-                                      : QStringLiteral("before programming");
-            trace->note("stop", QStringLiteral("%1 received %2: the run is cancelled, the radio "
-                                               "switched off")
-                                    .arg(name, where));
+            trace->note("stop", programmer::signalStopNote(engine, name));
         }
         radload.endBySignal(QStringLiteral("%1 received").arg(name));
         QCoreApplication::exit(platform::SignalWatcher::exitStatus(signal));

@@ -413,6 +413,25 @@ private Q_SLOTS:
         QVERIFY(r.switchedOff());
     }
 
+    // A signal that finds the run already stopped (a radio that stopped answering, its
+    // message waiting for Cancel) switches the radio off and keeps the end the run stopped
+    // with: the signal did not cancel it.
+    void cancelAfterAStopKeepsTheStop() {
+        EngineRig r;
+        QObject::disconnect(&r.engine, &ProgrammingEngine::stopped, nullptr, nullptr);
+        QObject::connect(&r.engine, &ProgrammingEngine::stopped, [&] { ++r.stops; });
+        r.radio.setFault(Fault::NoDataAck, 2);
+        r.engine.start();
+        QVERIFY(r.scheduler.advanceUntil([&] { return r.stops == 1; }, 30'000));
+        QVERIFY(r.engine.isActive());
+        QVERIFY(!r.engine.isWriting());
+        QVERIFY(r.engine.pagesBegun());
+        r.engine.cancel(QStringLiteral("SIGTERM received"));
+        QCOMPARE(r.finished->outcome, RunOutcome::Timeout);
+        QCOMPARE(r.finished->summary(), QStringLiteral("Stopped at page 2: Time out error 2!"));
+        QVERIFY(r.switchedOff());
+    }
+
     // The trace names the step from the engine's own table: the boot steps until the pages
     // begin, then the page and its step, and the boot step again once the image is released.
     void stepDescriptions() {
