@@ -214,6 +214,35 @@ private Q_SLOTS:
         QVERIFY(!r.driver.isOpen());
     }
 
+    // Every way the boot file fails gives its one status, however the message begins.
+    void bootFileEndsGiveItsStatus_data() {
+        QTest::addColumn<QString>("boot");  // "missing", "folder" or the file's text
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << "missing"
+                                 << "Boot file not found";
+        QTest::newRow("a folder") << "folder"
+                                  << "Cannot open the boot file boot.obj: ";
+        QTest::newRow("bad checksum")
+            << QString::fromStdString(":0300000001020300\n") << "Boot file Checksum failiure";
+    }
+    void bootFileEndsGiveItsStatus() {
+        QFETCH(QString, boot);
+        QFETCH(QString, message);
+        BatchRig r;
+        QVERIFY(QFile::remove(r.dir.filePath("boot.obj")));
+        if (boot == QLatin1String("folder")) {
+            QVERIFY(QDir(r.dir.path()).mkdir("boot.obj"));
+        } else if (boot != QLatin1String("missing")) {
+            r.write("boot.obj", boot.toStdString());
+        }
+        QCOMPARE(r.programs(QStringLiteral("ONE.OBJ")), BatchExit::kBootFile);
+        QVERIFY2(r.err.text().contains(message), qPrintable(r.err.text()));
+        QVERIFY(r.radio.bootCode().empty());
+        QVERIFY(r.radio.pagesWritten().empty());
+        QVERIFY(r.radio.dtrSet());
+        QVERIFY(!r.driver.isOpen());
+    }
+
     // A damaged file is refused before the port is opened, with the page write's message.
     void damagedFileNeverReachesThePort() {
         BatchRig r;
