@@ -97,6 +97,22 @@ CommandLine parseCommandLine(const QStringList& args) {
             "with two or more --port, --trace takes a file name with %p, which each radio's "
             "trace replaces by its port (for example --trace trace-%p.txt)");
     }
+    // Two device paths can make one trace name (/dev/a_b and /dev/a/b): the second trace
+    // would overwrite the first.
+    if (cmd.error.isEmpty() && cmd.ports.size() > 1 && !cmd.tracePath.isEmpty()) {
+        for (int i = 0; i < cmd.ports.size() && cmd.error.isEmpty(); ++i) {
+            for (int j = i + 1; j < cmd.ports.size(); ++j) {
+                const QString file = tracePathFor(cmd.tracePath, cmd.ports[i]);
+                if (file == tracePathFor(cmd.tracePath, cmd.ports[j])) {
+                    cmd.error = QStringLiteral(
+                                    "--port %1 and --port %2 would write one trace "
+                                    "file, %3")
+                                    .arg(cmd.ports[i], cmd.ports[j], file);
+                    break;
+                }
+            }
+        }
+    }
     if (cmd.ports.size() > 1) {
         cmd.port.reset();
     }

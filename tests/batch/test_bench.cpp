@@ -159,6 +159,13 @@ private Q_SLOTS:
         const Run twice = radload(dir, {"--program", "X.OBJ", "--port", "COM1", "--port", "COM1"});
         QCOMPARE(twice.exitCode, 64);
         QVERIFY2(twice.err.contains("--port COM1 is given twice"), qPrintable(twice.err));
+        const Run oneTrace = radload(dir, {"--program", "X.OBJ", "--port", "/dev/a_b", "--port",
+                                           "/dev/a/b", "--trace", "t-%p.txt"});
+        QCOMPARE(oneTrace.exitCode, 64);
+        QVERIFY2(oneTrace.err.contains("--port /dev/a_b and --port /dev/a/b would write one trace "
+                                       "file, t-dev_a_b.txt"),
+                 qPrintable(oneTrace.err));
+        QVERIFY(!QFile::exists(dir.filePath("t-dev_a_b.txt")));
     }
 };
 
