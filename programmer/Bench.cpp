@@ -65,7 +65,7 @@ void Bench::addRadio(const QString& label, const QString& port, serial::CommDriv
     radio->output = std::make_unique<RadioOutput>(*this, index);
     radio->run = std::make_unique<BatchRun>(m_scheduler, driver, *radio->dialogs, *radio->output);
     radio->run->setPortDevices(devices);
-    connect(radio->run.get(), &BatchRun::finished, this, &Bench::radioFinished);
+    connect(radio->run.get(), &BatchRun::finished, this, [this, index] { radioEnded(index); });
     m_radios.push_back(std::move(radio));
 }
 
@@ -133,6 +133,16 @@ void Bench::redraw() {
     }
     m_blockLines = static_cast<int>(m_radios.size());
     std::fflush(m_out);
+}
+
+void Bench::radioEnded(int index) {
+    // On a terminal a radio's line ends with how its run ended: a stop's message goes below
+    // the block, and the line would otherwise keep the progress of a run that is over.
+    const Radio& radio = *m_radios[static_cast<std::size_t>(index)];
+    if (m_tty && radio.run->end() && radio.state != radio.run->end()->summary()) {
+        radioLine(index, radio.run->end()->summary());
+    }
+    radioFinished();
 }
 
 void Bench::radioFinished() {

@@ -56,6 +56,7 @@ private:
     void radioProgress(int index, const QString& text, int percent);
     void beforeMessage();
     void redraw();
+    void radioEnded(int index);
     void radioFinished();
 
     platform::Scheduler& m_scheduler;

@@ -7,7 +7,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "loader/RunEnd.h"
 #include "platform/VirtualScheduler.h"
@@ -346,6 +350,62 @@ private Q_SLOTS:
         }
         QVERIFY(!first.isOpen());
         QVERIFY(!second.isOpen());
+    }
+
+    // On a terminal each radio keeps one line, drawn afresh in place; a radio whose run
+    // stopped ends its line with why, not with the progress it last had.
+    void benchLineOfAStoppedRadioSaysWhy() {
+        BatchRig r;
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        QVERIFY(::fcntl(master, F_SETFL, O_NONBLOCK) == 0);
+        std::FILE* terminal = std::fopen(::ptsname(master), "w");
+        QVERIFY(terminal);
+        QByteArray shown;
+        const auto drain = [&] {
+            char buf[4096];
+            ssize_t n = 0;
+            while ((n = ::read(master, buf, sizeof buf)) > 0) {
+                shown.append(buf, static_cast<qsizetype>(n));
+            }
+        };
+        {
+            radiosim::RadioModel radios[2];
+            radios[1].setFault(radiosim::Fault::NoDataAck, 2);
+            radiosim::SimulatedDriver first(r.scheduler, radios[0]);
+            radiosim::SimulatedDriver second(r.scheduler, radios[1]);
+            programmer::Bench bench(r.scheduler, terminal, r.err.file);
+            bench.addRadio(QStringLiteral("radio0"), QStringLiteral("COM1"), first, nullptr,
+                           nullptr);
+            bench.addRadio(QStringLiteral("radio1"), QStringLiteral("COM1"), second, nullptr,
+                           nullptr);
+            programmer::CommandLine cmd;
+            cmd.programFile = r.dir.filePath("ONE.OBJ");
+            cmd.retain = false;
+            bench.start(cmd, r.dir.filePath("config/RADLOAD.INI"));
+            QVERIFY(r.scheduler.advanceUntil(
+                [&] {
+                    drain();
+                    return bench.isFinished();
+                },
+                60'000));
+            QCOMPARE(bench.exitStatus(), BatchExit::kTimeout);
+        }
+        std::fclose(terminal);
+        drain();
+        ::close(master);
+        const auto lastLineOf = [&](const char* label) {
+            const QByteArray start = QByteArray("\x1b[2K") + label + "  ";
+            const qsizetype at = shown.lastIndexOf(start);
+            const qsizetype end = shown.indexOf('\r', at + start.size());
+            return at < 0
+                       ? QString()
+                       : QString::fromUtf8(shown.mid(at + start.size(), end - at - start.size()));
+        };
+        QVERIFY2(lastLineOf("radio0").startsWith("ONE.OBJ programmed on COM1, 1 page"),
+                 shown.constData());
+        QCOMPARE(lastLineOf("radio1"), QStringLiteral("Stopped at page 2: Time out error 2!"));
     }
 
     // A port name from the settings file is shown with its control characters escaped, so
