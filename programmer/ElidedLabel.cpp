@@ -5,13 +5,14 @@
 
 namespace programmer {
 
-ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
-    // What it shows comes from outside (a file's or a port's name): never markup.
+ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), m_mode(mode) {
+    // What it shows comes from outside (a file's or a port's name, a folder named "<b>"):
+    // never markup.
     setTextFormat(Qt::PlainText);
 }
 
 QString ElidedLabel::shownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    return fontMetrics().elidedText(text(), m_mode, contentsRect().width());
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

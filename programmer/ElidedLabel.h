@@ -6,13 +6,15 @@
 
 namespace programmer {
 
-// One line of text that keeps its whole text but draws, in whatever width its layout gives
-// it, as much as fits, ending in an ellipsis when it does not. A long line never widens its
-// window; assistive technology and the tool tip have the whole text.
+// One line of text that keeps its whole text but draws, in whatever width it has now, as much
+// as fits, with an ellipsis where the rest is cut: at the end, or in the middle where both ends
+// matter (a path's start and its file's name). It never asks for the width of its whole text,
+// so a long line never widens its window; assistive technology and the tool tip have the
+// whole text.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit ElidedLabel(QWidget* parent = nullptr);
+    explicit ElidedLabel(QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideRight);
 
     // The text as drawn in the label's width now.
     QString shownText() const;
@@ -22,6 +24,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    Qt::TextElideMode m_mode;
 };
 
 }  // namespace programmer

@@ -174,7 +174,6 @@ void MainWindow::buildControls() {
     m_fileLabel = new PathLabel(QStringLiteral("None"), 16, client);
     m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
     m_fileLabel->move(48, 32);
-    m_fileLabel->adjustSize();
 
     m_statusLine = new ElidedLabel(this);
     m_statusLine->setObjectName(QStringLiteral("statusLine"));

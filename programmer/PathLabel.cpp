@@ -1,31 +1,18 @@
 #include "PathLabel.h"
 
 #include <QEvent>
-#include <QPainter>
-#include <QStyle>
 
 namespace programmer {
 
 PathLabel::PathLabel(const QString& text, int rightMargin, QWidget* parent)
-    : QLabel(text, parent), m_rightMargin(rightMargin) {
-    // A folder may be named "<b>", and a path is never markup.
-    setTextFormat(Qt::PlainText);
+    : ElidedLabel(parent, Qt::ElideMiddle), m_rightMargin(rightMargin) {
+    setText(text);
     parent->installEventFilter(this);
     fitToParent();
 }
 
-QString PathLabel::shownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
-}
-
-void PathLabel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    style()->drawItemText(&p, contentsRect(), int(alignment()), palette(), isEnabled(), shownText(),
-                          foregroundRole());
-}
-
 void PathLabel::moveEvent(QMoveEvent* event) {
-    QLabel::moveEvent(event);
+    ElidedLabel::moveEvent(event);
     fitToParent();
 }
 
@@ -33,7 +20,7 @@ bool PathLabel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         fitToParent();
     }
-    return QLabel::eventFilter(watched, event);
+    return ElidedLabel::eventFilter(watched, event);
 }
 
 void PathLabel::fitToParent() {

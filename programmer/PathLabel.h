@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QLabel>
 #include <QString>
+
+#include "programmer/ElidedLabel.h"
 
 namespace programmer {
 
@@ -10,17 +11,12 @@ namespace programmer {
 // in sight. Its text stays the whole path: that is what assistive technology reads, and the
 // window puts it in the tool tip. The label's right edge keeps its distance from the right
 // edge of the window's client area, so it follows the window's width.
-class PathLabel : public QLabel {
+class PathLabel : public ElidedLabel {
     Q_OBJECT
 public:
     PathLabel(const QString& text, int rightMargin, QWidget* parent);
 
-    // The text as drawn in the label's width: the whole text, or its start and end with an
-    // ellipsis between them.
-    QString shownText() const;
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
