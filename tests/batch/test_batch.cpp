@@ -9,32 +9,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "image/ObjectFile.h"
-#include "image/ProgramImage.h"
-#include "tests/SimulatorProcess.h"
+#include "tests/EndToEnd.h"
 #include "tests/Skip.h"
 #include "tests/SpecialFiles.h"
 
 namespace {
 
-const QString kRadload = QStringLiteral(VORLIX_BINARY_DIR "/programmer/radload");
+using testing::hexRecord;
+using testing::kDemoFolder;
+using testing::kRadloadPath;
 const QString kSim = testing::kSimulatorPath;
-const QString kDemo = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo");
 constexpr int kDeadlineMs = 120'000;
-
-// Intel HEX data record.
-QByteArray record(int address, const QByteArray& data, int type = 0) {
-    int sum = data.size() + (address >> 8) + (address & 0xFF) + type;
-    QByteArray line = QByteArray(":") + QByteArray::number(data.size(), 16).rightJustified(2, '0') +
-                      QByteArray::number(address, 16).rightJustified(4, '0') +
-                      QByteArray::number(type, 16).rightJustified(2, '0');
-    for (char c : data) {
-        sum += static_cast<unsigned char>(c);
-        line += QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
-    }
-    line += QByteArray::number((256 - (sum & 0xFF)) & 0xFF, 16).rightJustified(2, '0');
-    return line.toUpper() + "\r\n";
-}
 
 struct Run {
     int exitCode = -1;
@@ -49,8 +34,8 @@ struct Run {
 class Shop {
 public:
     Shop() {
-        QFile::copy(kDemo + "/boot.obj", dir.filePath("boot.obj"));
-        QFile::copy(kDemo + "/RADIO.OBJ", dir.filePath("RADIO.OBJ"));
+        QFile::copy(kDemoFolder + "/boot.obj", dir.filePath("boot.obj"));
+        QFile::copy(kDemoFolder + "/RADIO.OBJ", dir.filePath("RADIO.OBJ"));
         QDir(dir.path()).mkdir("config");
     }
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -65,7 +50,7 @@ public:
     // gives -3. program may be a shell that starts radload itself.
     Run run(const QStringList& args, const QStringList& simArgs = {},
             const QString& portDevice = {}, int deadlineMs = kDeadlineMs,
-            const QString& program = kRadload) const {
+            const QString& program = kRadloadPath) const {
         Run r;
         QProcess sim;
         const QString device = testing::startSimulator(
@@ -99,14 +84,8 @@ public:
 
         sim.terminate();
         sim.waitForFinished(10'000);
-        QFile report(path("report.txt"));
-        if (report.open(QIODevice::ReadOnly)) {
-            r.report = QString::fromLocal8Bit(report.readAll());
-        }
-        QFile flash(path("flash.bin"));
-        if (flash.open(QIODevice::ReadOnly)) {
-            r.flash = flash.readAll();
-        }
+        r.report = QString::fromLocal8Bit(testing::readFile(path("report.txt")));
+        r.flash = testing::readFile(path("flash.bin"));
         return r;
     }
 
@@ -125,7 +104,7 @@ class TestBatch : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(QFile::exists(kRadload), qPrintable(kRadload));
+        QVERIFY2(QFile::exists(kRadloadPath), qPrintable(kRadloadPath));
         QVERIFY2(QFile::exists(kSim), qPrintable(kSim));
     }
 
@@ -140,30 +119,11 @@ private Q_SLOTS:
         QVERIFY(r.out.contains(QRegularExpression("page 511/511 +100%")));
         QVERIFY(!QFile::exists(shop.path("config/RADLOAD.INI")));
 
-        QFile file(shop.path("RADIO.OBJ"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray text = file.readAll();
-        image::RecordLine line;
-        auto picture = std::make_unique<image::ImageBuffer>();
-        image::PageMap map{};
-        QVERIFY(!image::loadImage(std::string_view(text.constData(), text.size()), line, *picture,
-                                  map));
-        QCOMPARE(r.flash.size(), qsizetype(image::kImageSize));
-        int marked = 0;
-        for (int page = 0; page < image::kPageCount; ++page) {
-            const QByteArray got = r.flash.mid(page * image::kPageSize, image::kPageSize);
-            if (map[page]) {
-                ++marked;
-                const QByteArray want(
-                    reinterpret_cast<const char*>(picture->data()) + page * image::kPageSize,
-                    image::kPageSize);
-                QVERIFY2(got == want, qPrintable(QString("page %1").arg(page)));
-            } else {
-                QVERIFY2(got == QByteArray(image::kPageSize, '\xFF'),
-                         qPrintable(QString("page %1 written but not marked").arg(page)));
-            }
-        }
-        QCOMPARE(pagesWritten(r.report), marked);
+        const testing::ExpectedFlash want(testing::readFile(shop.path("RADIO.OBJ")));
+        QVERIFY(want.loaded);
+        const QString difference = want.differenceFrom(r.flash);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QCOMPARE(pagesWritten(r.report), int(want.pages.size()));
     }
 
     // Each way a run can fail has its own status and its message, and a damaged file sends
@@ -207,10 +167,10 @@ private Q_SLOTS:
             f.write(text);
         } else if (damage == "object") {
             // The last data record has one digit changed: its checksum no longer fits.
-            QByteArray last = record(0x4000, QByteArray(16, '\x22'));
+            QByteArray last = hexRecord(0x4000, QByteArray(16, '\x22'));
             last.replace(9, 4, "2223");
             shop.write("BROKEN.OBJ",
-                       record(0x0000, QByteArray(16, '\x11')) + last + ":00000001FF\r\n");
+                       hexRecord(0x0000, QByteArray(16, '\x11')) + last + ":00000001FF\r\n");
         }
         const QString file = damage == "object" ? "BROKEN.OBJ" : "RADIO.OBJ";
         QStringList args{"--program", shop.path(file)};
@@ -238,7 +198,7 @@ private Q_SLOTS:
     // its acknowledge, in this order and with rising times.
     void traceOfAShortRun() {
         Shop shop;
-        shop.write("ONE.OBJ", record(0x0100, QByteArray(16, '\x5A')) + ":00000001FF\r\n");
+        shop.write("ONE.OBJ", hexRecord(0x0100, QByteArray(16, '\x5A')) + ":00000001FF\r\n");
         const Run r = shop.run({"--program", shop.path("ONE.OBJ"), "--trace", shop.path("t.txt")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         QFile f(shop.path("t.txt"));
@@ -308,7 +268,7 @@ private Q_SLOTS:
             VORLIX_SKIP("root reads any file");
         }
         Shop shop;
-        shop.write("ONE.OBJ", record(0x0100, QByteArray(16, '\x5A')) + ":00000001FF\r\n");
+        shop.write("ONE.OBJ", hexRecord(0x0100, QByteArray(16, '\x5A')) + ":00000001FF\r\n");
         const QString path = special < 0        ? QStringLiteral("/dev/full")
                              : file == "object" ? shop.path("SPECIAL.OBJ")
                              : file == "trace"  ? shop.path("t.txt")
@@ -372,7 +332,7 @@ private Q_SLOTS:
         ::close(fd);
         // Bytes that are no text go through a shell: the test's own arguments are text.
         const Run r =
-            shop.run({"-c", "exec \"$0\" --program \"$(printf 'RA\\377DIO.OBJ')\"", kRadload},
+            shop.run({"-c", "exec \"$0\" --program \"$(printf 'RA\\377DIO.OBJ')\"", kRadloadPath},
                      {"--transcript"}, {}, 20'000, QStringLiteral("/bin/sh"));
         QVERIFY2(r.exitCode == 5, qPrintable(QString("status %1\n%2").arg(r.exitCode).arg(r.err)));
         QVERIFY2(r.err.startsWith("radload: Cannot open the object file RA\\xFFDIO.OBJ: its name "
@@ -386,18 +346,18 @@ private Q_SLOTS:
 
     void commandLine() {
         QProcess p;
-        p.start(kRadload, {"--version"});
+        p.start(kRadloadPath, {"--version"});
         QVERIFY(p.waitForFinished(10'000));
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(p.readAllStandardOutput().startsWith("radload "));
-        p.start(kRadload, {"--help"});
+        p.start(kRadloadPath, {"--help"});
         QVERIFY(p.waitForFinished(10'000));
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(p.readAllStandardOutput().contains("--program FILE"));
-        p.start(kRadload, {"--program", "X.OBJ", "--port", "COM7"});
+        p.start(kRadloadPath, {"--program", "X.OBJ", "--port", "COM7"});
         QVERIFY(p.waitForFinished(10'000));
         QCOMPARE(p.exitCode(), 64);
-        p.start(kRadload, {"--program", "X.OBJ", "--trace", "/no/such/folder/t.txt"});
+        p.start(kRadloadPath, {"--program", "X.OBJ", "--trace", "/no/such/folder/t.txt"});
         QVERIFY(p.waitForFinished(10'000));
         QCOMPARE(p.exitCode(), 7);
         QVERIFY(p.readAllStandardError().contains("/no/such/folder/t.txt"));

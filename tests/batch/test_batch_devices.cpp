@@ -7,23 +7,16 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
 
-#include "image/ObjectFile.h"
-#include "image/ProgramImage.h"
 #include "programmer/CommandLine.h"
-#include "tests/SimulatorProcess.h"
+#include "tests/EndToEnd.h"
 
 namespace {
 
-const QString kRadload = QStringLiteral(VORLIX_BINARY_DIR "/programmer/radload");
-const QString kDemo = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo");
+using testing::kDemoFolder;
+using testing::kRadloadPath;
+using testing::readFile;
 constexpr int kDeadlineMs = 120'000;
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 struct Run {
     int exitCode = -1;
@@ -37,8 +30,8 @@ struct Shop {
     QTemporaryDir dir;
 
     Shop() {
-        QFile::copy(kDemo + "/boot.obj", path("boot.obj"));
-        QFile::copy(kDemo + "/RADIO.OBJ", path("RADIO.OBJ"));
+        QFile::copy(kDemoFolder + "/boot.obj", path("boot.obj"));
+        QFile::copy(kDemoFolder + "/RADIO.OBJ", path("RADIO.OBJ"));
         QDir(dir.path()).mkdir("config");
     }
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -61,7 +54,7 @@ struct Shop {
         env.remove("DISPLAY");
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
-        p.start(kRadload, args);
+        p.start(kRadloadPath, args);
         p.waitForFinished(kDeadlineMs);
         Run r;
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
@@ -71,36 +64,13 @@ struct Shop {
     }
 };
 
-// Where the flash differs from what the file writes (every byte it does not write erased);
-// an empty text when it holds exactly the file.
-QString flashAgainstFile(const QByteArray& flash, const QString& file) {
-    const QByteArray text = readFile(file);
-    image::RecordLine line;
-    auto expected = std::make_unique<image::ImageBuffer>();
-    image::PageMap map{};
-    if (image::loadImage(std::string_view(text.constData(), text.size()), line, *expected, map)) {
-        return QStringLiteral("%1 does not load").arg(file);
-    }
-    if (flash.size() != image::kImageSize) {
-        return QStringLiteral("flash of %1 bytes").arg(flash.size());
-    }
-    for (int i = 0; i < image::kImageSize; ++i) {
-        const bool written = map[i / image::kPageSize] != 0;
-        const auto want = written ? (*expected)[static_cast<std::size_t>(i)] : std::uint8_t(0xFF);
-        if (static_cast<std::uint8_t>(flash[i]) != want) {
-            return QStringLiteral("flash differs at 0x%1").arg(i, 4, 16, QLatin1Char('0'));
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 class TestBatchDevices : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(QFile::exists(kRadload), qPrintable(kRadload));
+        QVERIFY2(QFile::exists(kRadloadPath), qPrintable(kRadloadPath));
         QVERIFY2(QFile::exists(testing::kSimulatorPath), qPrintable(testing::kSimulatorPath));
     }
 
@@ -137,14 +107,14 @@ private Q_SLOTS:
         QVERIFY2(r.out.contains(through), qPrintable(r.out));
         // The last line names the port as the run knew it: the device the command line gave.
         const QString on = how == "settings" ? QStringLiteral("COM1") : device;
-        QVERIFY2(r.out.contains(QRegularExpression(
-                     "\ndone\nRADIO.OBJ programmed on " + QRegularExpression::escape(on) +
-                     ", \\d+ pages, \\d+:\\d\\d\n$")),
+        QVERIFY2(r.out.contains(QRegularExpression("\ndone\nRADIO.OBJ programmed on " +
+                                                   QRegularExpression::escape(on) +
+                                                   ", \\d+ pages, \\d+:\\d\\d\n$")),
                  qPrintable(r.out));
         QVERIFY2(readFile(shop.path("report.txt")).contains("violations: 0"),
                  readFile(shop.path("report.txt")).constData());
-        const QString difference =
-            flashAgainstFile(readFile(shop.path("flash.bin")), shop.path("RADIO.OBJ"));
+        const QString difference = testing::ExpectedFlash(readFile(shop.path("RADIO.OBJ")))
+                                       .differenceFrom(readFile(shop.path("flash.bin")));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         // The trace says which device the run opened.
         const QString trace = QString::fromUtf8(readFile(shop.path("trace.txt")));

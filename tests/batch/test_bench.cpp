@@ -6,42 +6,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
 
-#include "image/ObjectFile.h"
-#include "image/ProgramImage.h"
-#include "tests/SimulatorProcess.h"
+#include "tests/EndToEnd.h"
 
 namespace {
 
-const QString kRadload = QStringLiteral(VORLIX_BINARY_DIR "/programmer/radload");
-const QString kDemo = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo");
+using testing::kDemoFolder;
+using testing::kRadloadPath;
+using testing::readFile;
 constexpr int kDeadlineMs = 120'000;
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The flash a radio holds after the whole file, from an erased one.
-QByteArray flashOf(const QByteArray& file) {
-    image::RecordLine line;
-    auto picture = std::make_unique<image::ImageBuffer>();
-    image::PageMap map{};
-    if (image::loadImage(std::string_view(file.constData(), static_cast<std::size_t>(file.size())),
-                         line, *picture, map)) {
-        return {};
-    }
-    QByteArray flash(image::kImageSize, '\xFF');
-    for (int page = 0; page < image::kPageCount; ++page) {
-        if (map[page]) {
-            flash.replace(page * image::kPageSize, image::kPageSize,
-                          reinterpret_cast<const char*>(picture->data()) + page * image::kPageSize,
-                          image::kPageSize);
-        }
-    }
-    return flash;
-}
 
 struct Run {
     int exitCode = -1;
@@ -59,7 +32,7 @@ Run radload(const QTemporaryDir& dir, const QStringList& args) {
     env.remove("DISPLAY");
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
-    p.start(kRadload, args);
+    p.start(kRadloadPath, args);
     Run r;
     if (!p.waitForFinished(kDeadlineMs)) {
         p.kill();
@@ -82,8 +55,8 @@ private Q_SLOTS:
     // table names all three.
     void threeRadiosOneFaulty() {
         QTemporaryDir dir;
-        QFile::copy(kDemo + "/boot.obj", dir.filePath("boot.obj"));
-        QFile::copy(kDemo + "/RADIO.OBJ", dir.filePath("RADIO.OBJ"));
+        QFile::copy(kDemoFolder + "/boot.obj", dir.filePath("boot.obj"));
+        QFile::copy(kDemoFolder + "/RADIO.OBJ", dir.filePath("RADIO.OBJ"));
         QProcess sims[3];
         QStringList devices;
         for (int i = 0; i < 3; ++i) {
@@ -107,13 +80,14 @@ private Q_SLOTS:
         QVERIFY2(r.exitCode == 6,
                  qPrintable(QString("status %1\n%2%3").arg(r.exitCode).arg(r.out, r.err)));
 
-        const QByteArray expected = flashOf(readAll(dir.filePath("RADIO.OBJ")));
-        QVERIFY(!expected.isEmpty());
-        QCOMPARE(readAll(dir.filePath("flash0.bin")), expected);
-        QCOMPARE(readAll(dir.filePath("flash2.bin")), expected);
-        QVERIFY(readAll(dir.filePath("flash1.bin")) != expected);
+        const testing::ExpectedFlash want(readFile(dir.filePath("RADIO.OBJ")));
+        QVERIFY(want.loaded);
+        const QByteArray& expected = want.flash;
+        QCOMPARE(readFile(dir.filePath("flash0.bin")), expected);
+        QCOMPARE(readFile(dir.filePath("flash2.bin")), expected);
+        QVERIFY(readFile(dir.filePath("flash1.bin")) != expected);
         for (int i = 0; i < 3; ++i) {
-            QVERIFY2(readAll(dir.filePath(QStringLiteral("report%1.txt").arg(i)))
+            QVERIFY2(readFile(dir.filePath(QStringLiteral("report%1.txt").arg(i)))
                          .contains("violations: 0"),
                      qPrintable(QString::number(i)));
         }

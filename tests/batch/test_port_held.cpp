@@ -8,36 +8,20 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "image/ObjectFile.h"
-#include "image/ProgramImage.h"
-#include "tests/SimulatorProcess.h"
+#include "tests/EndToEnd.h"
 
 namespace {
 
-const QString kRadload = QStringLiteral(VORLIX_BINARY_DIR "/programmer/radload");
-const QString kDemo = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo");
+using testing::kDemoFolder;
+using testing::kRadloadPath;
 constexpr int kDeadlineMs = 120'000;
 // Enough pages that the run is still writing while a second program tries the port.
 constexpr int kPages = 80;
-
-// Intel HEX data record.
-QByteArray record(int address, const QByteArray& data) {
-    int sum = data.size() + (address >> 8) + (address & 0xFF);
-    QByteArray line = QByteArray(":") + QByteArray::number(data.size(), 16).rightJustified(2, '0') +
-                      QByteArray::number(address, 16).rightJustified(4, '0') + "00";
-    for (char c : data) {
-        sum += static_cast<unsigned char>(c);
-        line += QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
-    }
-    line += QByteArray::number((256 - (sum & 0xFF)) & 0xFF, 16).rightJustified(2, '0');
-    return line.toUpper() + "\r\n";
-}
 
 // Pages 0 to kPages - 1, each with contents of its own, so a page landing in the wrong place
 // shows.
@@ -48,7 +32,7 @@ QByteArray objectFile() {
         for (int i = 0; i < 16; ++i) {
             data += static_cast<char>((address / image::kPageSize) * 31 + (address + i) * 7);
         }
-        text += record(address, data);
+        text += testing::hexRecord(address, data);
     }
     return text + ":00000001FF\r\n";
 }
@@ -63,7 +47,7 @@ struct Outcome {
 class Shop {
 public:
     Shop() {
-        QFile::copy(kDemo + "/boot.obj", path("boot.obj"));
+        QFile::copy(kDemoFolder + "/boot.obj", path("boot.obj"));
         QDir(dir.path()).mkdir("config");
         QFile f(path("RADIO.OBJ"));
         if (f.open(QIODevice::WriteOnly)) {
@@ -80,7 +64,7 @@ public:
         env.remove("DISPLAY");
         radload.setProcessEnvironment(env);
         radload.setWorkingDirectory(dir.path());
-        radload.start(kRadload, {"--program", path("RADIO.OBJ"), "--no-retain"});
+        radload.start(kRadloadPath, {"--program", path("RADIO.OBJ"), "--no-retain"});
     }
 
     Outcome run(const QString& device) const {
@@ -101,23 +85,13 @@ public:
     QTemporaryDir dir;
 };
 
-// The pages the simulated radio stored, in the order it stored them, from its report.
-QList<int> pagesWritten(const QString& report) {
-    const auto m = QRegularExpression("pages written: \\d+\\n((?:  .*\\n)*)").match(report);
-    QList<int> pages;
-    for (const QString& n : m.captured(1).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)) {
-        pages << n.toInt();
-    }
-    return pages;
-}
-
 }  // namespace
 
 class TestPortHeld : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(QFile::exists(kRadload), qPrintable(kRadload));
+        QVERIFY2(QFile::exists(kRadloadPath), qPrintable(kRadloadPath));
         QVERIFY2(QFile::exists(testing::kSimulatorPath), qPrintable(testing::kSimulatorPath));
     }
 
@@ -164,39 +138,16 @@ private Q_SLOTS:
 
         sim.terminate();
         QVERIFY(sim.waitForFinished(10'000));
-        QFile reportFile(shop.path("report.txt"));
-        QVERIFY(reportFile.open(QIODevice::ReadOnly));
-        const QString report = QString::fromLocal8Bit(reportFile.readAll());
-        QFile flashFile(shop.path("flash.bin"));
-        QVERIFY(flashFile.open(QIODevice::ReadOnly));
-        const QByteArray flash = flashFile.readAll();
-
-        const QByteArray text = objectFile();
-        image::RecordLine line;
-        auto picture = std::make_unique<image::ImageBuffer>();
-        image::PageMap map{};
-        QVERIFY(!image::loadImage(std::string_view(text.constData(), text.size()), line, *picture,
-                                  map));
+        QVERIFY(QFile::exists(shop.path("report.txt")));
+        const QString report = QString::fromLocal8Bit(testing::readFile(shop.path("report.txt")));
+        const testing::ExpectedFlash want(objectFile());
+        QVERIFY(want.loaded);
         // Each page of the file once and in order: what one run alone writes.
-        QList<int> inOrder;
-        for (int page = 0; page < image::kPageCount; ++page) {
-            if (map[page]) {
-                inOrder << page;
-            }
-        }
-        QCOMPARE(pagesWritten(report), inOrder);
+        QCOMPARE(testing::pagesStored(report), want.pages);
         QVERIFY2(report.contains("violations: 0\n"), qPrintable(report));
 
-        QCOMPARE(flash.size(), qsizetype(image::kImageSize));
-        for (int page = 0; page < image::kPageCount; ++page) {
-            const QByteArray got = flash.mid(page * image::kPageSize, image::kPageSize);
-            const QByteArray want =
-                map[page] ? QByteArray(reinterpret_cast<const char*>(picture->data()) +
-                                           page * image::kPageSize,
-                                       image::kPageSize)
-                          : QByteArray(image::kPageSize, '\xFF');
-            QVERIFY2(got == want, qPrintable(QString("page %1").arg(page)));
-        }
+        const QString difference = want.differenceFrom(testing::readFile(shop.path("flash.bin")));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 };
 

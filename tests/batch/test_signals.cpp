@@ -10,17 +10,16 @@
 #include <QtTest>
 #include <csignal>
 
-#include "tests/SimulatorProcess.h"
+#include "tests/EndToEnd.h"
 
 namespace {
 
-const QString kRadload = QStringLiteral(VORLIX_BINARY_DIR "/programmer/radload");
-const QString kDemo = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo");
+using testing::kDemoFolder;
+using testing::kRadloadPath;
 constexpr int kDeadlineMs = 60'000;
 
-QString readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+QString readText(const QString& path) {
+    return QString::fromLocal8Bit(testing::readFile(path));
 }
 
 }  // namespace
@@ -43,8 +42,8 @@ private Q_SLOTS:
         QFETCH(bool, twice);
 
         QTemporaryDir dir;
-        QFile::copy(kDemo + "/boot.obj", dir.filePath("boot.obj"));
-        QFile::copy(kDemo + "/RADIO.OBJ", dir.filePath("RADIO.OBJ"));
+        QFile::copy(kDemoFolder + "/boot.obj", dir.filePath("boot.obj"));
+        QFile::copy(kDemoFolder + "/RADIO.OBJ", dir.filePath("RADIO.OBJ"));
         QFile one(dir.filePath("ONE.OBJ"));
         QVERIFY(one.open(QIODevice::WriteOnly));
         one.write(":101000000102030405060708090A0B0C0D0E0F1058\r\n:00000001FF\r\n");
@@ -61,8 +60,8 @@ private Q_SLOTS:
         QProcess radload;
         radload.setProcessEnvironment(env);
         radload.setWorkingDirectory(dir.path());
-        radload.start(kRadload, {"--program", dir.filePath("RADIO.OBJ"), "--no-retain", "--trace",
-                                 dir.filePath("trace.txt")});
+        radload.start(kRadloadPath, {"--program", dir.filePath("RADIO.OBJ"), "--no-retain",
+                                     "--trace", dir.filePath("trace.txt")});
         QVERIFY(radload.waitForStarted(10'000));
 
         // Mid-pages: the progress line of the first tenth.
@@ -93,7 +92,7 @@ private Q_SLOTS:
 
         // The trace says why, then the radio is switched off and the port closed; no byte
         // goes out after the stop.
-        const QString trace = readAll(dir.filePath("trace.txt"));
+        const QString trace = readText(dir.filePath("trace.txt"));
         const int stop =
             trace.indexOf(QStringLiteral("stop %1 received at page %2").arg(name).arg(page));
         QVERIFY2(stop > 0, qPrintable(trace.right(2000)));
@@ -108,27 +107,25 @@ private Q_SLOTS:
         QProcess again;
         again.setProcessEnvironment(env);
         again.setWorkingDirectory(dir.path());
-        again.start(kRadload, {"--program", dir.filePath("ONE.OBJ"), "--no-retain"});
+        again.start(kRadloadPath, {"--program", dir.filePath("ONE.OBJ"), "--no-retain"});
         QVERIFY(again.waitForFinished(kDeadlineMs));
         QVERIFY2(again.exitCode() == 0, again.readAllStandardError().constData());
 
         sim.terminate();
         QVERIFY(sim.waitForFinished(10'000));
-        const QString report = readAll(dir.filePath("report.txt"));
+        const QString report = readText(dir.filePath("report.txt"));
         QVERIFY2(report.contains("violations: 0"), qPrintable(report));
         // The stopped run's pages all lie at or below the page it stopped at; the second run
         // starts again from the first.
-        const auto pages = QRegularExpression("pages written: \\d+\\n((?:  .*\\n)*)").match(report);
-        QVERIFY(pages.hasMatch());
-        const QStringList written =
-            pages.captured(1).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QVERIFY(report.contains(QRegularExpression("pages written: \\d+\\n")));
+        const QList<int> written = testing::pagesStored(report);
         int previous = -1;
-        for (const QString& p : written) {
-            if (p.toInt() <= previous) {
+        for (const int p : written) {
+            if (p <= previous) {
                 break;  // the second run
             }
-            QVERIFY2(p.toInt() <= page, qPrintable(pages.captured(1)));
-            previous = p.toInt();
+            QVERIFY2(p <= page, qPrintable(report));
+            previous = p;
         }
     }
 };

@@ -11,10 +11,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-#include <memory>
 
 #include "MainRig.h"
-#include "image/ObjectFile.h"
 #include "platform/Dialogs.h"
 #include "platform/QtScheduler.h"
 #include "platform/RecordingDialogs.h"
@@ -22,7 +20,7 @@
 #include "programmer/RadLoad.h"
 #include "serial/PortDevices.h"
 #include "serial/QtCommDriver.h"
-#include "tests/SimulatorProcess.h"
+#include "tests/EndToEnd.h"
 #include "tests/Skip.h"
 
 namespace {
@@ -30,8 +28,8 @@ namespace {
 using shelltest::click;
 using shelltest::find;
 using shelltest::readFile;
+using testing::kDemoFolder;
 using testing::kSimulatorPath;
-const QString kDemo = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo");
 constexpr int kDeadlineMs = 60000;
 
 // Puts an environment variable back as it was when the test leaves.
@@ -69,8 +67,8 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         const QString work = dir.filePath("demo");
         QVERIFY(QDir().mkpath(work));
-        QVERIFY(QFile::copy(kDemo + "/RADIO.OBJ", work + "/RADIO.OBJ"));
-        QVERIFY(QFile::copy(kDemo + "/boot.obj", work + "/boot.obj"));
+        QVERIFY(QFile::copy(kDemoFolder + "/RADIO.OBJ", work + "/RADIO.OBJ"));
+        QVERIFY(QFile::copy(kDemoFolder + "/boot.obj", work + "/boot.obj"));
         const QString reportPath = dir.filePath("report.txt");
         const QString flashPath = dir.filePath("flash.bin");
 
@@ -100,7 +98,7 @@ private Q_SLOTS:
             const platform::Platform platform{scheduler, dialogs};
             programmer::RadLoad::Options options;
             options.iniFileName = iniPath;
-            options.helpDirs = {kDemo};
+            options.helpDirs = {kDemoFolder};
             options.chooser = [&](QWidget*, const programmer::OpenDialogRequest&) {
                 return std::optional<QString>(work + "/RADIO.OBJ");
             };
@@ -152,31 +150,15 @@ private Q_SLOTS:
         const QString report = QString::fromLocal8Bit(readFile(reportPath));
 
         // What the file holds, with every byte it does not write erased.
-        image::RecordLine line;
-        auto expected = std::make_unique<image::ImageBuffer>();
-        image::PageMap map{};
-        const QByteArray text = readFile(work + "/RADIO.OBJ");
-        QVERIFY(!image::loadImage(std::string_view(text.constData(), text.size()), line, *expected,
-                                  map));
-        int marked = 0;
-        for (auto flag : map) {
-            marked += flag != 0;
-        }
+        const testing::ExpectedFlash expected(readFile(work + "/RADIO.OBJ"));
+        QVERIFY(expected.loaded);
 
         QVERIFY2(report.contains("boot code: 770 bytes"), qPrintable(report));
-        QVERIFY2(report.contains(QString("pages written: %1\n").arg(marked)), qPrintable(report));
+        QVERIFY2(report.contains(QString("pages written: %1\n").arg(expected.pages.size())),
+                 qPrintable(report));
         QVERIFY2(report.contains("violations: 0"), qPrintable(report));
-        const QByteArray flash = readFile(flashPath);
-        QCOMPARE(flash.size(), int(expected->size()));
-        int firstDifference = -1;
-        for (int i = 0; i < flash.size() && firstDifference < 0; ++i) {
-            if (static_cast<std::uint8_t>(flash[i]) != (*expected)[static_cast<std::size_t>(i)]) {
-                firstDifference = i;
-            }
-        }
-        QVERIFY2(firstDifference < 0,
-                 qPrintable(QString("flash differs from RADIO.OBJ at 0x%1")
-                                .arg(firstDifference, 4, 16, QLatin1Char('0'))));
+        const QString difference = expected.differenceFrom(readFile(flashPath));
+        QVERIFY2(difference.isEmpty(), qPrintable("RADIO.OBJ: " + difference));
     }
 };
 
