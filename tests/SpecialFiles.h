@@ -55,9 +55,10 @@ inline void addSpecialRows() {
     }
 }
 
-// Root reads any file, so an unreadable one cannot be made for it.
-inline bool unreadableIsPossible() {
-    return ::geteuid() != 0;
+// Whether the kind can be made here: root reads any file, so an unreadable one cannot be
+// made for it.
+inline bool canMake(Special kind) {
+    return kind != Special::Unreadable || ::geteuid() != 0;
 }
 
 // Puts the special file at path in place of whatever is there. A device is a node of its own

@@ -179,7 +179,7 @@ private Q_SLOTS:
         QFETCH(int, special);
         QFETCH(QString, said);
         const auto kind = static_cast<testing::Special>(special);
-        if (kind == testing::Special::Unreadable && !testing::unreadableIsPossible()) {
+        if (!testing::canMake(kind)) {
             VORLIX_SKIP("root reads any file");
         }
         const QTemporaryDir dir;

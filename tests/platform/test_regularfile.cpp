@@ -41,7 +41,7 @@ private Q_SLOTS:
         QFETCH(int, special);
         QFETCH(QString, said);
         const auto kind = static_cast<Special>(special);
-        if (kind == Special::Unreadable && !testing::unreadableIsPossible()) {
+        if (!testing::canMake(kind)) {
             VORLIX_SKIP("root reads any file");
         }
         QTemporaryDir dir;
