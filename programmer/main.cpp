@@ -38,6 +38,16 @@ namespace {
 // names only, and a run has one port.
 const QString kDevicePathPort = QStringLiteral("COM1");
 
+// The port a run opens for what --port gave: a port name as it is, a device path as
+// kDevicePathPort, which devices then opens that device for.
+QString portFor(serial::PortDevices& devices, const QString& given) {
+    if (!programmer::isDevicePath(given)) {
+        return given;
+    }
+    devices.setCommandLineDevice(kDevicePathPort, given);
+    return kDevicePathPort;
+}
+
 // The line to the radio: the QSerialPort driver on the devices the port names open, with the
 // line trace in front of it when --trace asks for one. A trace file that cannot be written has
 // been reported when ok() is false, and the program ends before any window or port is opened.
@@ -95,9 +105,8 @@ int runFromTerminal(int argc, char** argv, programmer::CommandLine cmd) {
     programmer::StreamDialogs dialogs(programmer::kAppTitle, stderr);
     platform::QtScheduler scheduler(&dialogs);
     serial::PortDevices devices(programmer::settingsFilePath());
-    if (cmd.port && programmer::isDevicePath(*cmd.port)) {
-        devices.setCommandLineDevice(kDevicePathPort, *cmd.port);
-        cmd.port = kDevicePathPort;
+    if (cmd.port) {
+        cmd.port = portFor(devices, *cmd.port);
     }
     Line line(scheduler, devices, cmd.tracePath);
     if (!line.ok()) {
@@ -130,11 +139,7 @@ int runBench(int argc, char** argv, const programmer::CommandLine& cmd) {
     std::vector<QString> ports;
     for (const QString& given : cmd.ports) {
         auto own = std::make_unique<serial::PortDevices>(programmer::settingsFilePath());
-        QString port = given;
-        if (programmer::isDevicePath(given)) {
-            own->setCommandLineDevice(kDevicePathPort, given);
-            port = kDevicePathPort;
-        }
+        const QString port = portFor(*own, given);
         const QString trace =
             cmd.tracePath.isEmpty() ? QString() : programmer::tracePathFor(cmd.tracePath, given);
         auto line = std::make_unique<Line>(scheduler, *own, trace);
