@@ -110,7 +110,7 @@ bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial:
                 : QStringLiteral("Cannot open the object file %1: %2").arg(shown, opened.reason());
         m_output.beforeMessage();
         m_dialogs.errorBox(why);
-        refuse(RunOutcome::ObjectFile, why, BatchExit::kObjectFile);
+        refuse(RunOutcome::ObjectFile, why);
         return false;
     }
 
@@ -145,7 +145,7 @@ bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial:
                                 .arg(QDir::toNativeSeparators(folder), file.fileName());
         m_output.beforeMessage();
         m_dialogs.errorBox(why);
-        refuse(RunOutcome::ObjectFile, why, BatchExit::kObjectFile);
+        refuse(RunOutcome::ObjectFile, why);
         return false;
     }
     m_settings.file = file.fileName();
@@ -155,7 +155,7 @@ bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial:
     if (const auto problem = ProgrammingEngine::checkObjectFile(m_settings.file)) {
         m_output.beforeMessage();
         ProgrammingEngine::showOn(m_dialogs, problem->kind, problem->text);
-        refuse(problem->outcome, problem->text, programmer::exitStatus(problem->outcome));
+        refuse(problem->outcome, problem->text);
         return false;
     }
 
@@ -172,14 +172,14 @@ void BatchRun::message(const QString& text) {
     m_dialogs.showMessage(text);
 }
 
-void BatchRun::refuse(RunOutcome outcome, const QString& why, int status) {
+void BatchRun::refuse(RunOutcome outcome, const QString& why) {
     loader::RunEnd refused;
     refused.outcome = outcome;
     refused.message = why;
     refused.port = m_portShown.isEmpty() ? m_settings.port : m_portShown;
     m_end = refused;
     message(refused.summary());
-    end(status);
+    end(programmer::exitStatus(outcome));
 }
 
 void BatchRun::showStatus(const QString& text) {

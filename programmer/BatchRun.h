@@ -92,8 +92,9 @@ private:
     // a page that is not marked costs one step, a marked one about 17.
     qint64 remainingMs(int page, qint64 elapsedMs) const;
     void finish(const loader::RunEnd& end);
-    // Ends the run before the engine started: its status and what it says of it.
-    void refuse(loader::RunOutcome outcome, const QString& why, int status);
+    // Ends the run before the engine started, with what it says of it and the status of its
+    // outcome.
+    void refuse(loader::RunOutcome outcome, const QString& why);
     void end(int status);
 
     platform::Scheduler& m_scheduler;
