@@ -593,9 +593,8 @@ void ProgrammingEngine::pageNotAcknowledged(Answer answer, const char* timeoutTe
     if (m_timeoutTicks >= kMaxPolls) {
         const QString text = QString::fromLatin1(timeoutText);
         show(MessageKind::Plain, text);
-        setEnd(RunOutcome::Timeout, text);
         m_image.reset();
-        Q_EMIT stopped(*m_end);
+        stop(RunOutcome::Timeout, text);
     } else {
         m_pageTimer.setEnabled(true);
     }
