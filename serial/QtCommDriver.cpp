@@ -27,17 +27,6 @@ namespace serial {
 
 namespace {
 
-constexpr const char* kPortNames[] = {"COM1", "COM2", "COM3", "COM4"};
-
-int portIndex(const std::string& name) {
-    for (int i = 0; i < 4; ++i) {
-        if (name == kPortNames[i]) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 bool deviceFailed(QSerialPort::SerialPortError e) {
     // A pulled adapter shows as a resource error, or as reads that find the line hung up.
     return e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
@@ -161,7 +150,8 @@ OpenResult QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueue
     // the caller asked for.
     (void)rxQueueSize;
     (void)txQueueSize;
-    const int index = portIndex(name);
+    const auto index =
+        static_cast<int>(PortDevices::portNames().indexOf(QString::fromStdString(name)));
     if (index < 0) {
         return {OpenFailure::kBadId, {}};
     }
