@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
-#include <memory>
 
 #include "keypanel/KeypadPanel.h"
 #include "platform/Dialogs.h"
@@ -19,7 +18,7 @@
 #include "platform/UserConfig.h"
 #include "serial/LineTrace.h"
 #include "serial/PortDevices.h"
-#include "serial/QtCommDriver.h"
+#include "serial/RadioLine.h"
 
 namespace {
 
@@ -105,19 +104,13 @@ int main(int argc, char** argv) {
     platform::QtDialogs dialogs(QStringLiteral("Remote"));
     app.setReporter(&dialogs);
     platform::QtScheduler scheduler(&dialogs);
-    serial::QtCommDriver qtDriver(scheduler, devices.lookup());
     // The trace file is made before the panel, so one that cannot be written stops the start.
-    std::unique_ptr<serial::LineTrace> tracer;
-    if (!tracePath.isEmpty()) {
-        tracer =
-            serial::startTrace(qtDriver, tracePath, QStringLiteral("KEYPANEL"), "keypanel", stderr);
-        if (!tracer) {
-            return serial::kTraceFileExitStatus;
-        }
-        tracer->setDeviceLookup(devices.lookup());
+    serial::RadioLine line(scheduler, devices, tracePath, QStringLiteral("KEYPANEL"), "keypanel",
+                           stderr);
+    if (!line.ok()) {
+        return serial::kTraceFileExitStatus;
     }
-    serial::CommDriver* driver =
-        tracer ? static_cast<serial::CommDriver*>(tracer.get()) : &qtDriver;
+    serial::LineTrace* const tracer = line.trace();
     const platform::Platform platform{scheduler, dialogs};
 
     // The panel sends its first refresh while it is being created, so the trace asks it for
@@ -136,7 +129,7 @@ int main(int argc, char** argv) {
             return QStringLiteral("command \"%1\"").arg(QString::fromLatin1(command));
         });
     }
-    keypanel::KeypadPanel window(platform, *driver, panelArgs, &devices);
+    keypanel::KeypadPanel window(platform, line.driver(), panelArgs, &devices);
     panel = &window;
     // A logout, a kill or Ctrl-C in its terminal close the panel as its own close does: the
     // port is closed and no line switched.
@@ -146,7 +139,5 @@ int main(int argc, char** argv) {
         QCoreApplication::exit(platform::SignalWatcher::exitStatus(signal));
     });
     window.show();
-    const int rc = app.exec();
-    tracer.reset();
-    return rc;
+    return app.exec();
 }

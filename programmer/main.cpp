@@ -29,8 +29,8 @@
 #include "programmer/StreamDialogs.h"
 #include "serial/LineTrace.h"
 #include "serial/PortDevices.h"
-#include "serial/QtCommDriver.h"
 #include "serial/QtSerialDeviceList.h"
+#include "serial/RadioLine.h"
 
 namespace {
 
@@ -48,34 +48,13 @@ QString portFor(serial::PortDevices& devices, const QString& given) {
     return kDevicePathPort;
 }
 
-// The line to the radio: the QSerialPort driver on the devices the port names open, with the
-// line trace in front of it when --trace asks for one. A trace file that cannot be written has
-// been reported when ok() is false, and the program ends before any window or port is opened.
-class Line {
-public:
-    Line(platform::Scheduler& scheduler, const serial::PortDevices& devices,
-         const QString& tracePath)
-        : m_qt(scheduler, devices.lookup()) {
-        if (!tracePath.isEmpty()) {
-            m_trace =
-                serial::startTrace(m_qt, tracePath, QStringLiteral("RADLOAD"), "radload", stderr);
-            m_ok = m_trace != nullptr;
-            if (m_trace) {
-                m_trace->setDeviceLookup(devices.lookup());
-            }
-        }
-    }
-    bool ok() const { return m_ok; }
-    serial::CommDriver& driver() {
-        return m_trace ? static_cast<serial::CommDriver&>(*m_trace) : m_qt;
-    }
-    serial::LineTrace* trace() const { return m_trace.get(); }
-
-private:
-    serial::QtCommDriver m_qt;
-    std::unique_ptr<serial::LineTrace> m_trace;
-    bool m_ok = true;
-};
+// RADLOAD's line to the radio on the devices given, traced to tracePath when it names a file.
+std::unique_ptr<serial::RadioLine> radloadLine(platform::Scheduler& scheduler,
+                                               const serial::PortDevices& devices,
+                                               const QString& tracePath) {
+    return std::make_unique<serial::RadioLine>(scheduler, devices, tracePath,
+                                               QStringLiteral("RADLOAD"), "radload", stderr);
+}
 
 // A settings file that cannot serve (a FIFO, a folder, too large) is named once at the
 // start; the program goes on with the defaults and never writes over it.
@@ -108,19 +87,19 @@ int runFromTerminal(int argc, char** argv, programmer::CommandLine cmd) {
     if (cmd.port) {
         cmd.port = portFor(devices, *cmd.port);
     }
-    Line line(scheduler, devices, cmd.tracePath);
-    if (!line.ok()) {
+    const auto line = radloadLine(scheduler, devices, cmd.tracePath);
+    if (!line->ok()) {
         return programmer::BatchExit::kTraceFile;
     }
     reportSettingsFile(dialogs);
-    programmer::BatchRun run(scheduler, line.driver(), dialogs, stdout);
+    programmer::BatchRun run(scheduler, line->driver(), dialogs, stdout);
     run.setPortDevices(&devices);
     QObject::connect(&run, &programmer::BatchRun::finished, &app, &QCoreApplication::exit);
     // Ctrl-C, a kill or the terminal going away stop the run as Cancel does.
     platform::SignalWatcher stopSignals({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&stopSignals, &platform::SignalWatcher::received, &run,
                      &programmer::BatchRun::stopBySignal);
-    if (!run.start(cmd, programmer::settingsFilePath(), line.trace()) || run.isFinished()) {
+    if (!run.start(cmd, programmer::settingsFilePath(), line->trace()) || run.isFinished()) {
         return run.exitStatus();
     }
     return app.exec();
@@ -135,14 +114,14 @@ int runBench(int argc, char** argv, const programmer::CommandLine& cmd) {
     reportSettingsFile(dialogs);
     // The drivers first: the bench's runs switch their radios off through them as they go.
     std::vector<std::unique_ptr<serial::PortDevices>> devices;
-    std::vector<std::unique_ptr<Line>> lines;
+    std::vector<std::unique_ptr<serial::RadioLine>> lines;
     std::vector<QString> ports;
     for (const QString& given : cmd.ports) {
         auto own = std::make_unique<serial::PortDevices>(programmer::settingsFilePath());
         const QString port = portFor(*own, given);
         const QString trace =
             cmd.tracePath.isEmpty() ? QString() : programmer::tracePathFor(cmd.tracePath, given);
-        auto line = std::make_unique<Line>(scheduler, *own, trace);
+        auto line = radloadLine(scheduler, *own, trace);
         if (!line->ok()) {
             return programmer::BatchExit::kTraceFile;
         }
@@ -173,15 +152,15 @@ int runWindows(int argc, char** argv, const programmer::CommandLine& cmd) {
     app.setReporter(&dialogs);
     platform::QtScheduler scheduler(&dialogs);
     const serial::PortDevices devices(programmer::settingsFilePath());
-    Line line(scheduler, devices, cmd.tracePath);
-    if (!line.ok()) {
+    const auto line = radloadLine(scheduler, devices, cmd.tracePath);
+    if (!line->ok()) {
         return programmer::BatchExit::kTraceFile;
     }
     reportSettingsFile(dialogs);
     const platform::Platform platform{scheduler, dialogs};
 
-    programmer::RadLoad radload(platform, line.driver(), {});
-    serial::LineTrace* trace = line.trace();
+    programmer::RadLoad radload(platform, line->driver(), {});
+    serial::LineTrace* trace = line->trace();
     if (trace) {
         trace->setStepProvider([&radload] { return radload.engine().stepDescription(); });
     }
