@@ -185,9 +185,9 @@ public:
     using ForwardingCommDriver::ForwardingCommDriver;
     int polls = 0;
 
-    int readComm(int id, std::uint8_t* data, int n) override {
+    serial::CommError readComm(int id, std::uint8_t* data, int n, int& taken) override {
         ++polls;
-        return ForwardingCommDriver::readComm(id, data, n);
+        return ForwardingCommDriver::readComm(id, data, n, taken);
     }
 };
 

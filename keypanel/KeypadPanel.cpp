@@ -157,7 +157,11 @@ KeypadPanel::KeypadPanel(const platform::Platform& platform, serial::CommDriver&
     startUp();
 }
 
-KeypadPanel::~KeypadPanel() = default;
+KeypadPanel::~KeypadPanel() {
+    // A panel that goes without being closed (the program told to end) closes its port as
+    // its own close does.
+    shutDown();
+}
 
 void KeypadPanel::buildControls() {
     // Before anything can ask how assistive technology sees the panel.
@@ -294,11 +298,11 @@ void KeypadPanel::openPort() {
     m_deviceFromCommandLine = device && device->source == serial::DeviceSource::CommandLine;
     // The panel's variant of the port brings no message back: a port that does not open
     // leaves a quiet panel, with only its status line saying why.
-    const int result = m_port.open(m_portName, kQueueSize, kQueueSize).result;
+    const serial::CommError opened = m_port.open(m_portName, kQueueSize, kQueueSize).error;
     // The caption names the port whether or not it opened; --device names the device.
     setWindowTitle(windowTitle() + QStringLiteral(" (") +
                    (m_deviceFromCommandLine ? m_device : m_portName) + QLatin1Char(')'));
-    showOpening(result);
+    showOpening(opened);
 }
 
 QString KeypadPanel::statusLine() const {
@@ -319,35 +323,38 @@ QString KeypadPanel::deviceAndPort() const {
     return QStringLiteral("%1 (%2)").arg(m_device, m_portName);
 }
 
-void KeypadPanel::showOpening(int result) {
+void KeypadPanel::showOpening(const serial::CommError& opened) {
+    using Code = serial::CommError::Code;
     const QString where = deviceAndPort();
-    if (result >= 0) {
-        showStatus(QStringLiteral("Open: %1").arg(where));
-        return;
-    }
-    switch (result) {
-        case serial::OpenFailure::kBadId:
-            // The driver knows no device there, or one that is no serial port.
-            showStatus(QFileInfo::exists(m_device)
-                           ? QStringLiteral("Not a serial device: %1.").arg(where)
-                           : QStringLiteral("Missing: %1 is not there. Plug in the adapter, "
-                                            "then start the panel again.")
-                                 .arg(where));
+    switch (opened.code()) {
+        case Code::None:
+            showStatus(QStringLiteral("Open: %1").arg(where));
             return;
-        case serial::OpenFailure::kAlreadyOpen:
+        case Code::NotFound:
+        case Code::Gone:
+            // What is there but no serial device the system may call not found too.
+            if (QFileInfo::exists(m_device)) {
+                break;
+            }
+            showStatus(QStringLiteral("Missing: %1 is not there. Plug in the adapter, "
+                                      "then start the panel again.")
+                           .arg(where));
+            return;
+        case Code::Unsupported:
+            break;
+        case Code::Busy:
             showStatus(QStringLiteral("Busy: %1 is held by another program.").arg(where));
             return;
-        case serial::OpenFailure::kAccessDenied:
+        case Code::Denied:
             showStatus(QStringLiteral("No permission for %1: join the group \"dialout\" (sudo "
                                       "adduser $USER dialout), then log in again.")
                            .arg(where));
             return;
-        default:
-            showStatus(QStringLiteral("Cannot open %1: the system refused it (%2).")
-                           .arg(where)
-                           .arg(result));
+        case Code::Other:
+            showStatus(QStringLiteral("Cannot open %1: the system refused it.").arg(where));
             return;
     }
+    showStatus(QStringLiteral("Not a serial device: %1.").arg(where));
 }
 
 // --- Paced transmission ------------------------------------------------------------------
@@ -436,9 +443,8 @@ void KeypadPanel::keyPressEvent(QKeyEvent* event) {
 void KeypadPanel::showDisplay(DisplayLine* line) {
     m_displayBuffer.fill(' ');
     // Only what has arrived by now; a failed read shows whatever it still delivered.
-    const int got = m_port.read(m_displayBuffer.data(), kDisplayRead);
-    if (got < 0 && !m_deviceGone &&
-        (m_port.takeCommError() & serial::CommError::kDeviceFailed) != 0) {
+    const serial::PortOutcome got = m_port.read(m_displayBuffer.data(), kDisplayRead);
+    if (got.error.code() == serial::CommError::Code::Gone && !m_deviceGone) {
         // An adapter pulled out: nothing more will come until the panel opens it again.
         m_deviceGone = true;
         showStatus(QStringLiteral("Gone: %1 went away. Plug it in, then start the panel again.")

@@ -83,7 +83,7 @@ private:
     void shutDown();
     void openPort();
     // The status line after the opening: the device open, or why it is not.
-    void showOpening(int result);
+    void showOpening(const serial::CommError& opened);
     void showStatus(const QString& text);
     // "/dev/ttyUSB0 (COM1)", or the port name alone when it is all the panel knows.
     QString deviceAndPort() const;

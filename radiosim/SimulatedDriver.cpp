@@ -3,6 +3,7 @@
 #include "serial/CommDcb.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace radiosim {
 
@@ -39,16 +40,14 @@ void SimulatedDriver::catchUp() {
             continue;
         }
         if (m_rxQueue.size() >= m_rxSize) {
-            raise(serial::CommError::kRxOverflow);
+            raise(serial::LineError::kRxOverflow);
         } else {
             m_rxQueue.push_back(b.byte);
         }
     }
     if (!m_vanished && m_vanishAt >= 0 && m_vanishAt <= now) {
         m_vanished = true;
-        if (isOpen()) {
-            raise(kCablePulledErrorWord);
-        }
+        m_goneToReport = isOpen();
     }
     scheduleDelivery();
 }
@@ -93,41 +92,16 @@ void SimulatedDriver::radioVanishes(TimeNs at) {
 
 void SimulatedDriver::raise(std::uint16_t word) {
     m_errorWord |= word;
-    m_errorReported = false;
+}
+
+serial::CommError SimulatedDriver::notOpen() {
+    return serial::CommError(serial::CommError::Code::Other,
+                             QStringLiteral("the port is not open"));
 }
 
 // ---- bookkeeping
 
-bool SimulatedDriver::failing(Call call, int& code) {
-    const auto it = m_failures.find(call);
-    if (it == m_failures.end()) {
-        return false;
-    }
-    code = it->second.code;
-    if (it->second.times > 0 && --it->second.times == 0) {
-        m_failures.erase(it);
-    }
-    return true;
-}
-
-int SimulatedDriver::record(Call call, int arg, int result) {
-    m_calls.push_back({m_scheduler.now(), call, arg, result});
-    return result;
-}
-
-void SimulatedDriver::failCall(Call call, int code, int times) {
-    if (times == 0) {
-        m_failures.erase(call);
-        return;
-    }
-    m_failures[call] = {code, times};
-}
-
-void SimulatedDriver::clearFailures() {
-    m_failures.clear();
-}
-
-void SimulatedDriver::injectCommError(std::uint16_t word) {
+void SimulatedDriver::injectLineError(std::uint16_t word) {
     catchUp();
     raise(word);
 }
@@ -144,60 +118,44 @@ int SimulatedDriver::transmitQueued() {
 
 // ---- driver calls
 
-serial::OpenResult SimulatedDriver::openComm(const std::string& name, std::uint16_t rxQueueSize,
-                                             std::uint16_t txQueueSize) {
+serial::CommError SimulatedDriver::openComm(const std::string& name, std::uint16_t rxQueueSize,
+                                            std::uint16_t txQueueSize, int& id) {
     catchUp();
-    int code = 0;
-    if (failing(Call::OpenComm, code)) {
-        return {record(Call::OpenComm, -1, code), {}};
-    }
     if (name != "COM1" && name != "COM2" && name != "COM3" && name != "COM4") {
-        return {record(Call::OpenComm, -1, serial::OpenFailure::kBadId), {}};
+        return serial::CommError(serial::CommError::Code::NotFound);
     }
     if (isOpen()) {
-        return {record(Call::OpenComm, -1, serial::OpenFailure::kAlreadyOpen), {}};
+        return serial::CommError(serial::CommError::Code::Busy,
+                                 QStringLiteral("the simulated radio is already on a port"));
     }
     m_openId = ++m_lastId;
-    m_openName = name;
     m_rxSize = rxQueueSize;
     m_txSize = txQueueSize;
     m_rxQueue.clear();
     m_errorWord = 0;
-    m_errorReported = false;
+    m_goneToReport = false;
     m_dcbApplied = false;
-    return {record(Call::OpenComm, -1, m_openId), {}};
+    id = m_openId;
+    return {};
 }
 
-int SimulatedDriver::buildCommDcb(const std::string& def, serial::Dcb& dcb) {
-    int code = 0;
-    if (failing(Call::BuildCommDcb, code)) {
-        return record(Call::BuildCommDcb, -1, code);
-    }
-    return record(Call::BuildCommDcb, -1, serial::buildDcbFromText(def, dcb));
+serial::CommError SimulatedDriver::buildCommDcb(const std::string& def, serial::Dcb& dcb) {
+    return serial::buildDcbFromText(def, dcb);
 }
 
-int SimulatedDriver::setCommState(int id, const serial::Dcb& dcb) {
-    int code = 0;
-    if (failing(Call::SetCommState, code)) {
-        return record(Call::SetCommState, -1, code);
-    }
+serial::CommError SimulatedDriver::setCommState(int id, const serial::Dcb& dcb) {
     if (!validId(id)) {
-        return record(Call::SetCommState, -1, serial::OpenFailure::kNotOpen);
+        return notOpen();
     }
     m_dcb = dcb;
     m_dcbApplied = true;
-    return record(Call::SetCommState, -1, 0);
+    return {};
 }
 
-int SimulatedDriver::escapeCommFunction(int id, serial::EscapeFunction function) {
+serial::CommError SimulatedDriver::escapeCommFunction(int id, serial::EscapeFunction function) {
     catchUp();
-    const int arg = static_cast<int>(function);
-    int code = 0;
-    if (failing(Call::EscapeCommFunction, code)) {
-        return record(Call::EscapeCommFunction, arg, code);
-    }
     if (!validId(id)) {
-        return record(Call::EscapeCommFunction, arg, serial::OpenFailure::kNotOpen);
+        return notOpen();
     }
     const TimeNs now = m_scheduler.now();
     switch (function) {
@@ -219,17 +177,13 @@ int SimulatedDriver::escapeCommFunction(int id, serial::EscapeFunction function)
             m_radio.setRts(false, now);
             break;
     }
-    return record(Call::EscapeCommFunction, arg, 0);
+    return {};
 }
 
-int SimulatedDriver::writeComm(int id, const std::uint8_t* data, int n) {
+serial::CommError SimulatedDriver::writeComm(int id, const std::uint8_t* data, int n) {
     catchUp();
-    int code = 0;
-    if (failing(Call::WriteComm, code)) {
-        return record(Call::WriteComm, n, code);
-    }
     if (!validId(id)) {
-        return record(Call::WriteComm, n, serial::OpenFailure::kNotOpen);
+        return notOpen();
     }
     const TimeNs now = m_scheduler.now();
     for (int i = 0; i < n; ++i) {
@@ -238,53 +192,35 @@ int SimulatedDriver::writeComm(int id, const std::uint8_t* data, int n) {
         m_tx.push_back({data[i], start, m_txLineFree});
     }
     scheduleDelivery();
-    return record(Call::WriteComm, n, n);
+    return {};
 }
 
-int SimulatedDriver::readComm(int id, std::uint8_t* data, int n) {
+serial::CommError SimulatedDriver::readComm(int id, std::uint8_t* data, int n, int& taken) {
     catchUp();
-    int code = 0;
-    if (failing(Call::ReadComm, code)) {
-        return record(Call::ReadComm, n, code);
-    }
+    taken = 0;
     if (!validId(id)) {
-        return record(Call::ReadComm, n, serial::OpenFailure::kNotOpen);
+        return notOpen();
     }
-    int taken = 0;
     while (taken < n && !m_rxQueue.empty()) {
         data[taken++] = m_rxQueue.front();
         m_rxQueue.pop_front();
     }
-    if (m_errorWord != 0 && !m_errorReported) {
-        m_errorReported = true;
-        return record(Call::ReadComm, n, taken > 0 ? -taken : -1);
+    if (m_errorWord != 0) {
+        const std::uint16_t word = std::exchange(m_errorWord, 0);
+        return serial::CommError::line(word);
     }
-    return record(Call::ReadComm, n, taken);
+    if (m_goneToReport) {
+        m_goneToReport = false;
+        return serial::CommError(serial::CommError::Code::Gone,
+                                 QStringLiteral("the simulated radio went away"));
+    }
+    return {};
 }
 
-std::uint16_t SimulatedDriver::getCommError(int id) {
+serial::CommError SimulatedDriver::flushComm(int id, serial::Queue queue) {
     catchUp();
     if (!validId(id)) {
-        record(Call::GetCommError, -1, 0);
-        return 0;
-    }
-    const std::uint16_t word = m_errorWord;
-    m_errorWord = 0;
-    m_errorReported = false;
-    record(Call::GetCommError, -1, word);
-    return word;
-}
-
-int SimulatedDriver::flushComm(int id, serial::Queue queue) {
-    catchUp();
-    const Call call = queue == serial::Queue::Transmit ? Call::FlushTransmit : Call::FlushReceive;
-    const int arg = static_cast<int>(queue);
-    int code = 0;
-    if (failing(call, code)) {
-        return record(call, arg, code);
-    }
-    if (!validId(id)) {
-        return record(call, arg, serial::OpenFailure::kNotOpen);
+        return notOpen();
     }
     if (queue == serial::Queue::Transmit) {
         // A byte already started goes out whole; the rest never reaches the line.
@@ -296,17 +232,13 @@ int SimulatedDriver::flushComm(int id, serial::Queue queue) {
     } else {
         m_rxQueue.clear();
     }
-    return record(call, arg, 0);
+    return {};
 }
 
-int SimulatedDriver::closeComm(int id) {
+serial::CommError SimulatedDriver::closeComm(int id) {
     catchUp();
-    int code = 0;
-    if (failing(Call::CloseComm, code)) {
-        return record(Call::CloseComm, -1, code);
-    }
     if (!validId(id)) {
-        return record(Call::CloseComm, -1, serial::OpenFailure::kNotOpen);
+        return notOpen();
     }
     const TimeNs now = m_scheduler.now();
     while (!m_tx.empty() && m_tx.back().start > now) {
@@ -315,8 +247,7 @@ int SimulatedDriver::closeComm(int id) {
     m_txLineFree = m_tx.empty() ? std::min(m_txLineFree, now) : m_tx.back().end;
     m_rxQueue.clear();
     m_openId = 0;
-    m_openName.clear();
-    return record(Call::CloseComm, -1, 0);
+    return {};
 }
 
 TimeNs SimulatedDriver::transmitDoneAt(int id) const {

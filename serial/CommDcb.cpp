@@ -35,7 +35,10 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
-int buildDcbFromText(const std::string& def, Dcb& dcb) {
+CommError buildDcbFromText(const std::string& def, Dcb& dcb) {
+    const CommError notSettings(
+        CommError::Code::Unsupported,
+        QStringLiteral("not line settings: ") + QString::fromStdString(def));
     const std::size_t colon = def.find(':');
     const std::string fields = colon == std::string::npos ? def : def.substr(colon + 1);
 
@@ -50,7 +53,7 @@ int buildDcbFromText(const std::string& def, Dcb& dcb) {
         start = comma + 1;
     }
     if (parts.size() != 4) {
-        return -1;
+        return notSettings;
     }
 
     unsigned long baud = 0;
@@ -58,14 +61,14 @@ int buildDcbFromText(const std::string& def, Dcb& dcb) {
     unsigned long stop = 0;
     if (!parseNumber(parts[0], baud) || baud == 0 || !parseNumber(parts[2], data) || data < 5 ||
         data > 8 || !parseNumber(parts[3], stop) || (stop != 1 && stop != 2)) {
-        return -1;
+        return notSettings;
     }
     if (parts[1].size() != 1) {
-        return -1;
+        return notSettings;
     }
     const char parity = static_cast<char>(std::tolower(static_cast<unsigned char>(parts[1][0])));
     if (parity != 'n' && parity != 'e' && parity != 'o' && parity != 'm' && parity != 's') {
-        return -1;
+        return notSettings;
     }
 
     dcb.baudRate = static_cast<std::uint32_t>(baud);
@@ -73,7 +76,7 @@ int buildDcbFromText(const std::string& def, Dcb& dcb) {
     dcb.byteSize = static_cast<std::uint8_t>(data);
     dcb.stopBits = static_cast<std::uint8_t>(stop);
     dcb.flowControl = false;
-    return 0;
+    return {};
 }
 
 }  // namespace serial

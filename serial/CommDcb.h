@@ -7,9 +7,9 @@
 namespace serial {
 
 // Builds line settings from a settings string "COMn:baud,parity,data,stop" (the port name and
-// its colon may be left out): 0 with dcb filled, or -1 with dcb unchanged when the text is not
-// such a string. Parity is one of n, e, o, m, s (either case), 5 to 8 data bits, 1 or 2 stop
-// bits; such a string never asks for flow control.
-int buildDcbFromText(const std::string& def, Dcb& dcb);
+// its colon may be left out): dcb filled, or an unsupported-settings error with dcb unchanged
+// when the text is not such a string. Parity is one of n, e, o, m, s (either case), 5 to 8 data
+// bits, 1 or 2 stop bits; such a string never asks for flow control.
+CommError buildDcbFromText(const std::string& def, Dcb& dcb);
 
 }  // namespace serial

@@ -31,23 +31,9 @@ enum class Queue : int {
     Receive = 1,
 };
 
-// openComm's negative results.
-struct OpenFailure {
-    static constexpr int kBadId = -1;            // invalid or unsupported device
-    static constexpr int kAlreadyOpen = -2;      // the device is already open
-    static constexpr int kNotOpen = -3;          // the device is not open
-    static constexpr int kQueueMemory = -4;      // cannot allocate the queues
-    static constexpr int kDefaultParams = -5;    // the default parameters are in error
-    static constexpr int kHardwareLocked = -10;  // the hardware is locked by another device
-    static constexpr int kByteSize = -11;        // the specified byte size is invalid
-    static constexpr int kBaudRate = -12;        // baud rate is unsupported
-    // Failures the old driver had no code for; the driver describes them itself.
-    static constexpr int kAccessDenied = -20;   // the user may not open the device
-    static constexpr int kSystemRefused = -21;  // the system refused it for another reason
-};
-
-// Bits of the error word that getCommError gives.
-struct CommError {
+// Conditions the line met while bytes arrived, as bits of one word; a read that met any of
+// them reports them with its error.
+struct LineError {
     static constexpr std::uint16_t kRxOverflow = 0x0001;
     static constexpr std::uint16_t kOverrun = 0x0002;
     static constexpr std::uint16_t kParity = 0x0004;
@@ -56,51 +42,78 @@ struct CommError {
     static constexpr std::uint16_t kCtsTimeout = 0x0020;
     static constexpr std::uint16_t kDsrTimeout = 0x0040;
     static constexpr std::uint16_t kTxFull = 0x0100;
-    // The device failed (an adapter pulled out): nothing more comes from it.
-    static constexpr std::uint16_t kDeviceFailed = 0x0400;
 };
 
-// What openComm gives back: the communications identifier (0 or more), or a negative
-// OpenFailure code together with the driver's own description of it where the port object
-// has no text of its own for that code (kAccessDenied, kSystemRefused); empty otherwise.
-struct OpenResult {
-    int id = OpenFailure::kBadId;
-    QString failureText;
+// What every driver call gives back: whether it failed, how, and the system's own words for
+// it, set by the driver where the failure was found. A read that met line conditions also
+// carries them.
+class CommError {
+public:
+    enum class Code {
+        None,         // the call did what was asked
+        NotFound,     // there is no such device
+        Busy,         // another program holds the device
+        Denied,       // this user may not use the device
+        Gone,         // the device went away (an adapter pulled out); nothing more comes
+        Unsupported,  // the device cannot do it (no serial port, settings it does not take)
+        Other,        // any other failure; the text says what
+    };
 
-    bool failed() const { return id < 0; }
+    CommError() = default;
+    explicit CommError(Code code, QString text = {}, std::uint16_t lineErrors = 0)
+        : m_code(code), m_text(std::move(text)), m_lineErrors(lineErrors) {}
+    // A read that met the line conditions in word (LineError bits).
+    static CommError line(std::uint16_t word);
+
+    Code code() const { return m_code; }
+    const QString& text() const { return m_text; }
+    std::uint16_t lineErrors() const { return m_lineErrors; }
+    bool ok() const { return m_code == Code::None; }
+    bool failed() const { return m_code != Code::None; }
+
+    // The code as a word for a trace or a log ("not found", "busy").
+    static const char* name(Code code);
+
+private:
+    Code m_code = Code::None;
+    QString m_text;
+    std::uint16_t m_lineErrors = 0;
 };
 
 // At 9600 baud, 8 data bits, no parity and 1 stop bit a byte takes 10 bit times on the line.
 constexpr platform::TimeNs kByteTimeNs = 10'000'000'000LL / 9600;  // 1'041'666 ns
 
 // The communications driver calls that the port object needs, named after the old driver's
-// calls. No call waits for the line: a write queues and returns, a read takes only what has
-// already arrived.
+// calls. Each gives back a CommError. No call waits for the line: a write queues and returns,
+// a read takes only what has already arrived.
+//
+// Every way a port is closed, the driver's destruction and the program's end included, leaves
+// the modem lines as they were last set: DTR set keeps the radio switched off, and a port
+// that dropped DTR on its way out would switch it on again.
 class CommDriver {
 public:
     virtual ~CommDriver() = default;
 
-    // Opens a port by its open string ("COM1" ...) with the given queue sizes.
-    virtual OpenResult openComm(const std::string& name, std::uint16_t rxQueueSize,
-                                std::uint16_t txQueueSize) = 0;
-    // Builds line settings from a settings string; 0 or a negative failure.
-    virtual int buildCommDcb(const std::string& def, Dcb& dcb) = 0;
-    // Applies line settings to an open port; 0 or a negative failure.
-    virtual int setCommState(int id, const Dcb& dcb) = 0;
-    // Sets or clears RTS or DTR; 0 or a negative failure.
-    virtual int escapeCommFunction(int id, EscapeFunction function) = 0;
-    // Queues n bytes for sending; the number queued, or negative on failure.
-    virtual int writeComm(int id, const std::uint8_t* data, int n) = 0;
-    // Takes up to n waiting bytes; the number taken, or negative when the driver has a
-    // communications error to report (getCommError tells which; the bytes it could still
-    // deliver, if any, are in data, their number being -result).
-    virtual int readComm(int id, std::uint8_t* data, int n) = 0;
-    // The error word of the port (CommError bits), which it then clears.
-    virtual std::uint16_t getCommError(int id) = 0;
-    // Discards the transmit or the receive queue; 0 or a negative failure.
-    virtual int flushComm(int id, Queue queue) = 0;
-    // Closes the port; 0 or a negative failure.
-    virtual int closeComm(int id) = 0;
+    // Opens a port by its open string ("COM1" ...) with the given queue sizes; id is the new
+    // port's identifier (0 or more), untouched when the open fails. The text of a failure
+    // names the port, the device it opened and why the open failed, for the user.
+    virtual CommError openComm(const std::string& name, std::uint16_t rxQueueSize,
+                               std::uint16_t txQueueSize, int& id) = 0;
+    // Builds line settings from a settings string.
+    virtual CommError buildCommDcb(const std::string& def, Dcb& dcb) = 0;
+    // Applies line settings to an open port.
+    virtual CommError setCommState(int id, const Dcb& dcb) = 0;
+    // Sets or clears RTS or DTR.
+    virtual CommError escapeCommFunction(int id, EscapeFunction function) = 0;
+    // Queues all n bytes for sending, or none of them when it fails.
+    virtual CommError writeComm(int id, const std::uint8_t* data, int n) = 0;
+    // Takes up to n waiting bytes into data; taken is how many, also when the read reports a
+    // failure or line conditions (the bytes it could still deliver).
+    virtual CommError readComm(int id, std::uint8_t* data, int n, int& taken) = 0;
+    // Discards the transmit or the receive queue.
+    virtual CommError flushComm(int id, Queue queue) = 0;
+    // Closes the port, leaving the modem lines as they were set.
+    virtual CommError closeComm(int id) = 0;
 
     // When everything queued so far for sending will have left the line, on the clock of
     // the scheduler the driver was made with; discarding the transmit queue ends it.

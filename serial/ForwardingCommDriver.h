@@ -5,32 +5,33 @@
 namespace serial {
 
 // A driver that passes every call on to another one unchanged: the base of the drivers that
-// stand between the port object and the real driver to watch what passes (the line trace,
-// counters, test spies). They override only the calls they look at.
+// stand between the port object and the real driver to watch what passes or to change it (the
+// line trace, counters, the tests' fault injection). They override only the calls they look at.
 class ForwardingCommDriver : public CommDriver {
 public:
     explicit ForwardingCommDriver(CommDriver& inner) : m_inner(inner) {}
 
-    OpenResult openComm(const std::string& name, std::uint16_t rxQueueSize,
-                        std::uint16_t txQueueSize) override {
-        return m_inner.openComm(name, rxQueueSize, txQueueSize);
+    CommError openComm(const std::string& name, std::uint16_t rxQueueSize,
+                       std::uint16_t txQueueSize, int& id) override {
+        return m_inner.openComm(name, rxQueueSize, txQueueSize, id);
     }
-    int buildCommDcb(const std::string& def, Dcb& dcb) override {
+    CommError buildCommDcb(const std::string& def, Dcb& dcb) override {
         return m_inner.buildCommDcb(def, dcb);
     }
-    int setCommState(int id, const Dcb& dcb) override { return m_inner.setCommState(id, dcb); }
-    int escapeCommFunction(int id, EscapeFunction function) override {
+    CommError setCommState(int id, const Dcb& dcb) override {
+        return m_inner.setCommState(id, dcb);
+    }
+    CommError escapeCommFunction(int id, EscapeFunction function) override {
         return m_inner.escapeCommFunction(id, function);
     }
-    int writeComm(int id, const std::uint8_t* data, int n) override {
+    CommError writeComm(int id, const std::uint8_t* data, int n) override {
         return m_inner.writeComm(id, data, n);
     }
-    int readComm(int id, std::uint8_t* data, int n) override {
-        return m_inner.readComm(id, data, n);
+    CommError readComm(int id, std::uint8_t* data, int n, int& taken) override {
+        return m_inner.readComm(id, data, n, taken);
     }
-    std::uint16_t getCommError(int id) override { return m_inner.getCommError(id); }
-    int flushComm(int id, Queue queue) override { return m_inner.flushComm(id, queue); }
-    int closeComm(int id) override { return m_inner.closeComm(id); }
+    CommError flushComm(int id, Queue queue) override { return m_inner.flushComm(id, queue); }
+    CommError closeComm(int id) override { return m_inner.closeComm(id); }
     platform::TimeNs transmitDoneAt(int id) const override { return m_inner.transmitDoneAt(id); }
     platform::TimeNs now() const override { return m_inner.now(); }
 

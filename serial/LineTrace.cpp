@@ -24,8 +24,13 @@ const char* escapeName(EscapeFunction function) {
     return "line function";
 }
 
-QString result(int r) {
-    return r < 0 ? QStringLiteral(" -> failed (%1)").arg(r) : QString();
+QString result(const CommError& e) {
+    if (e.ok()) {
+        return {};
+    }
+    return e.text().isEmpty() ? QStringLiteral(" -> failed (%1)").arg(CommError::name(e.code()))
+                              : QStringLiteral(" -> failed (%1: %2)")
+                                    .arg(QString::fromLatin1(CommError::name(e.code())), e.text());
 }
 }  // namespace
 
@@ -137,22 +142,23 @@ void LineTrace::bytes(const char* dir, const std::uint8_t* data, int n) {
     written(ok && std::fflush(m_file) == 0);
 }
 
-OpenResult LineTrace::openComm(const std::string& name, std::uint16_t rxQueueSize,
-                               std::uint16_t txQueueSize) {
-    const OpenResult opened = inner().openComm(name, rxQueueSize, txQueueSize);
-    const int r = opened.id;
-    const QString device = m_lookup ? m_lookup(name) : QString();
-    event("open", QStringLiteral("%1%2 (queues %3/%4)%5")
-                      .arg(QString::fromStdString(name),
-                           device.isEmpty() ? QString() : QStringLiteral(" on ") + device)
-                      .arg(rxQueueSize)
-                      .arg(txQueueSize)
-                      .arg(result(r)));
-    return opened;
+CommError LineTrace::openComm(const std::string& name, std::uint16_t rxQueueSize,
+                              std::uint16_t txQueueSize, int& id) {
+    const CommError r = inner().openComm(name, rxQueueSize, txQueueSize, id);
+    const std::optional<PortDevice> device = m_lookup ? m_lookup(name) : std::nullopt;
+    event("open",
+          QStringLiteral("%1%2 (queues %3/%4)%5")
+              .arg(QString::fromStdString(name), device && !device->device.isEmpty()
+                                                     ? QStringLiteral(" on ") + device->device
+                                                     : QString())
+              .arg(rxQueueSize)
+              .arg(txQueueSize)
+              .arg(result(r)));
+    return r;
 }
 
-int LineTrace::setCommState(int id, const Dcb& dcb) {
-    const int r = inner().setCommState(id, dcb);
+CommError LineTrace::setCommState(int id, const Dcb& dcb) {
+    const CommError r = inner().setCommState(id, dcb);
     event("settings", QStringLiteral("%1 baud, %2 data bits, parity %3, %4 stop bit%5")
                           .arg(dcb.baudRate)
                           .arg(dcb.byteSize)
@@ -162,50 +168,42 @@ int LineTrace::setCommState(int id, const Dcb& dcb) {
     return r;
 }
 
-int LineTrace::escapeCommFunction(int id, EscapeFunction function) {
-    const int r = inner().escapeCommFunction(id, function);
+CommError LineTrace::escapeCommFunction(int id, EscapeFunction function) {
+    const CommError r = inner().escapeCommFunction(id, function);
     event("line", QString::fromLatin1(escapeName(function)) + result(r));
     return r;
 }
 
-int LineTrace::writeComm(int id, const std::uint8_t* data, int n) {
-    const int r = inner().writeComm(id, data, n);
-    if (r < 0) {
+CommError LineTrace::writeComm(int id, const std::uint8_t* data, int n) {
+    const CommError r = inner().writeComm(id, data, n);
+    if (r.failed()) {
         event("send", QStringLiteral("refused%1").arg(result(r)));
     } else {
-        bytes("PC>", data, r);
+        bytes("PC>", data, n);
     }
     return r;
 }
 
-int LineTrace::readComm(int id, std::uint8_t* data, int n) {
-    const int r = inner().readComm(id, data, n);
-    if (r < 0) {
-        // The port object reads the error word next and shows its message; the trace notes
-        // the failure where it happened.
+CommError LineTrace::readComm(int id, std::uint8_t* data, int n, int& taken) {
+    const CommError r = inner().readComm(id, data, n, taken);
+    // What a failed read still delivered came first; the failure is noted where it happened.
+    bytes("<RAD", data, taken);
+    if (r.failed()) {
         event("receive", QStringLiteral("error%1").arg(result(r)));
-    } else {
-        bytes("<RAD", data, r);
     }
     return r;
 }
 
-std::uint16_t LineTrace::getCommError(int id) {
-    const std::uint16_t w = inner().getCommError(id);
-    event("error word", QStringLiteral("0x%1").arg(w, 4, 16, QLatin1Char('0')));
-    return w;
-}
-
-int LineTrace::flushComm(int id, Queue queue) {
-    const int r = inner().flushComm(id, queue);
+CommError LineTrace::flushComm(int id, Queue queue) {
+    const CommError r = inner().flushComm(id, queue);
     event("discard", (queue == Queue::Transmit ? QStringLiteral("transmit queue")
                                                : QStringLiteral("receive queue")) +
                          result(r));
     return r;
 }
 
-int LineTrace::closeComm(int id) {
-    const int r = inner().closeComm(id);
+CommError LineTrace::closeComm(int id) {
+    const CommError r = inner().closeComm(id);
     event("close", QStringLiteral("port") + result(r));
     return r;
 }

@@ -41,15 +41,14 @@ public:
     // which adapter the run used.
     void setDeviceLookup(DeviceLookup lookup) { m_lookup = std::move(lookup); }
 
-    OpenResult openComm(const std::string& name, std::uint16_t rxQueueSize,
-                        std::uint16_t txQueueSize) override;
-    int setCommState(int id, const Dcb& dcb) override;
-    int escapeCommFunction(int id, EscapeFunction function) override;
-    int writeComm(int id, const std::uint8_t* data, int n) override;
-    int readComm(int id, std::uint8_t* data, int n) override;
-    std::uint16_t getCommError(int id) override;
-    int flushComm(int id, Queue queue) override;
-    int closeComm(int id) override;
+    CommError openComm(const std::string& name, std::uint16_t rxQueueSize,
+                       std::uint16_t txQueueSize, int& id) override;
+    CommError setCommState(int id, const Dcb& dcb) override;
+    CommError escapeCommFunction(int id, EscapeFunction function) override;
+    CommError writeComm(int id, const std::uint8_t* data, int n) override;
+    CommError readComm(int id, std::uint8_t* data, int n, int& taken) override;
+    CommError flushComm(int id, Queue queue) override;
+    CommError closeComm(int id) override;
 
     // A trace into the file at path, which it creates and owns; nullptr and the reason when
     // the file cannot be written. The path must be a regular file (made when missing) or a

@@ -49,6 +49,42 @@ QString PortDevices::describe(const PortDevice& device) {
     return QStringLiteral("default");
 }
 
+QString PortDevices::shownName(const PortDevice& device) {
+    return device.source == DeviceSource::CommandLine ? device.device : device.portName;
+}
+
+QString PortDevices::openFailureText(const PortDevice& device, CommError::Code code,
+                                     const QString& reason) {
+    const QString where =
+        device.source == DeviceSource::CommandLine
+            ? device.device
+            : QStringLiteral("%1 is %2 (%3)").arg(device.portName, device.device, describe(device));
+    QString why;
+    switch (code) {
+        case CommError::Code::NotFound:
+        case CommError::Code::Gone:
+            why = QStringLiteral("the device does not exist");
+            break;
+        case CommError::Code::Busy:
+            why = QStringLiteral("the device is in use by another program");
+            break;
+        case CommError::Code::Denied:
+            why = QStringLiteral("this user may not open the device");
+            break;
+        case CommError::Code::Unsupported:
+            why = QStringLiteral("the device is not a serial port");
+            break;
+        case CommError::Code::None:
+        case CommError::Code::Other:
+            why = QStringLiteral("the system refused to open it");
+            break;
+    }
+    if (!reason.isEmpty()) {
+        why += QStringLiteral(" (%1)").arg(reason);
+    }
+    return QStringLiteral("%1: %2.").arg(where, why);
+}
+
 PortDevices::PortDevices(QString iniFileName) : m_iniFileName(std::move(iniFileName)) {}
 
 std::optional<PortDevice> PortDevices::find(const QString& portName) const {
@@ -95,8 +131,7 @@ void PortDevices::storeDevice(const QString& portName, const QString& device) co
 
 DeviceLookup PortDevices::lookup() const {
     return [devices = *this](const std::string& portName) {
-        const std::optional<PortDevice> found = devices.find(QString::fromStdString(portName));
-        return found ? found->device : QString();
+        return devices.find(QString::fromStdString(portName));
     };
 }
 

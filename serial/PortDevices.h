@@ -6,24 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "serial/CommDriver.h"
 #include "serial/DeviceLookup.h"
 
 namespace serial {
-
-// Where the device behind a port name comes from, in the order they are asked.
-enum class DeviceSource {
-    CommandLine,  // the run's own device: radload --port PATH, keypanel --device PATH
-    Environment,  // VORLIX_COM1 to VORLIX_COM4
-    Settings,     // section [Devices] of the settings file
-    Default,      // the machine's own serial port of that name
-};
-
-// The device a port name opens, and why.
-struct PortDevice {
-    QString portName;
-    QString device;
-    DeviceSource source = DeviceSource::Default;
-};
 
 // What the port names COM1 to COM4 open. A technician's cable hangs on a USB adapter more
 // often than on a built-in port, so each name may be given a device: by the run's own
@@ -46,6 +32,16 @@ public:
     static QString platformDevice(const QString& portName);
     // What a source is called where the user reads it ("environment variable VORLIX_COM1").
     static QString describe(const PortDevice& device);
+    // The port as the user knows it: a device the command line named is called by its own
+    // path (the port name it is opened under then means nothing to the user), any other by
+    // its port name.
+    static QString shownName(const PortDevice& device);
+    // The line that tells the user which device a port opened and why the open failed, the
+    // driver's reason for it being the system's words: "COM1 is /dev/ttyUSB0 (settings
+    // file): the device does not exist", "/dev/ttyUSB1: the device is in use by another
+    // program".
+    static QString openFailureText(const PortDevice& device, CommError::Code code,
+                                   const QString& reason = {});
 
     // iniFileName: the settings file whose [Devices] is read; empty for none.
     explicit PortDevices(QString iniFileName = {});

@@ -55,8 +55,11 @@ bool deviceGone(QSerialPort& s) {
 }
 
 #ifdef Q_OS_UNIX
-QString accessDeniedText(const QString& device, const std::string& name, gid_t gid) {
-    const QString where = QStringLiteral("%1 (%2)").arg(device, QString::fromStdString(name));
+QString accessDeniedText(const PortDevice& port, gid_t gid) {
+    const QString& device = port.device;
+    const QString where = PortDevices::shownName(port) == device
+                              ? device
+                              : QStringLiteral("%1 (%2)").arg(device, port.portName);
     QString group;
     if (const struct group* g = ::getgrgid(gid)) {
         group = QString::fromLocal8Bit(g->gr_name);
@@ -86,6 +89,17 @@ QString ownPath(const QString& device) {
 // another program holds must be left exactly as that program set it up, its line settings and
 // its exclusive open included. The descriptor, or -1 with errno (EWOULDBLOCK: another program
 // holds the lock; EBUSY: another program holds the device exclusively).
+// The cable's lines are switches: DTR set keeps the radio switched off. A tty that hangs up
+// on its last close drops DTR, which would switch the radio on again the moment the port is
+// closed, or when the program dies with it open. Hang-up is turned off on the device.
+void keepLinesOnClose(int fd) {
+    termios tio{};
+    if (fd >= 0 && ::tcgetattr(fd, &tio) == 0 && (tio.c_cflag & HUPCL)) {
+        tio.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+        ::tcsetattr(fd, TCSANOW, &tio);
+    }
+}
+
 int lockDevice(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     int fd = -1;
@@ -109,6 +123,27 @@ int lockDevice(const QString& path) {
 }
 #endif
 
+// The one close of a device, whichever way it comes: QSerialPort puts back the settings the
+// device had when it was opened, hang-up on close among them, so the device is closed while a
+// second descriptor still holds it, and that one is closed after hang-up has been turned off
+// again: the lines stay as the program set them.
+void closeKeepingLines(QSerialPort& serial) {
+    if (!serial.isOpen()) {
+        return;
+    }
+#ifdef Q_OS_UNIX
+    const int fd = static_cast<int>(serial.handle());
+    const int keep = fd >= 0 ? ::dup(fd) : -1;
+    serial.close();
+    if (keep >= 0) {
+        keepLinesOnClose(keep);
+        ::close(keep);
+    }
+#else
+    serial.close();
+#endif
+}
+
 }  // namespace
 
 QtCommDriver::DeviceLock::DeviceLock(DeviceLock&& other) noexcept
@@ -130,10 +165,19 @@ QtCommDriver::DeviceLock::~DeviceLock() {
 QtCommDriver::QtCommDriver(platform::Scheduler& scheduler, DeviceLookup lookup)
     : m_scheduler(scheduler), m_lookup(lookup ? std::move(lookup) : PortDevices().lookup()) {}
 
-QtCommDriver::~QtCommDriver() = default;
+QtCommDriver::~QtCommDriver() {
+    // A port still open here (a close that stopped at a failed discard, a program that ends
+    // with the port open) is closed as every port is, never by QSerialPort's own destruction.
+    for (std::unique_ptr<Port>& port : m_ports) {
+        if (port && port->serial) {
+            closeKeepingLines(*port->serial);
+        }
+        port.reset();
+    }
+}
 
-QString QtCommDriver::deviceForPort(const std::string& name) const {
-    return m_lookup(name);
+CommError QtCommDriver::notOpen() {
+    return CommError(CommError::Code::Other, QStringLiteral("the port is not open"));
 }
 
 QtCommDriver::Port* QtCommDriver::find(int id) {
@@ -144,34 +188,43 @@ const QtCommDriver::Port* QtCommDriver::find(int id) const {
     return id >= 0 && id < kPorts ? m_ports[id].get() : nullptr;
 }
 
-OpenResult QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueueSize,
-                                  std::uint16_t txQueueSize) {
+CommError QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueueSize,
+                                 std::uint16_t txQueueSize, int& id) {
     // The system's own queues hold what arrives; ours must never drop a byte, whatever size
     // the caller asked for.
     (void)rxQueueSize;
     (void)txQueueSize;
     const auto index =
         static_cast<int>(PortDevices::portNames().indexOf(QString::fromStdString(name)));
-    if (index < 0) {
-        return {OpenFailure::kBadId, {}};
+    const std::optional<PortDevice> found = index >= 0 ? m_lookup(name) : std::nullopt;
+    if (!found || found->device.isEmpty()) {
+        return CommError(CommError::Code::NotFound);
     }
+    const PortDevice& port = *found;
+    const QString& device = port.device;
+    const auto refused = [&port](CommError::Code code, const QString& reason = {}) {
+        return CommError(code, PortDevices::openFailureText(port, code, reason));
+    };
     if (m_ports[index]) {
-        return {OpenFailure::kAlreadyOpen, {}};
+        return refused(CommError::Code::Busy, QStringLiteral("this program has it open"));
     }
-    const QString device = deviceForPort(name);
     DeviceLock lock;
+    bool exists = false;
 
 #ifdef Q_OS_UNIX
     const QByteArray path = QFile::encodeName(device);
     struct stat st {};
-    const bool found = ::stat(path.constData(), &st) == 0;
-    if (!found && errno != EACCES) {
-        return {OpenFailure::kBadId, {}};
+    exists = ::stat(path.constData(), &st) == 0;
+    if (!exists && errno != EACCES) {
+        return refused(CommError::Code::NotFound);
     }
     // QSerialPort names a refused device and a held one alike; only the first is the user's
     // to mend, so it is told apart here.
-    if (!found || (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES)) {
-        return {OpenFailure::kAccessDenied, accessDeniedText(device, name, found ? st.st_gid : 0)};
+    if (!exists || (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES)) {
+        return CommError(CommError::Code::Denied, accessDeniedText(port, exists ? st.st_gid : 0));
+    }
+    if (!S_ISCHR(st.st_mode)) {
+        return refused(CommError::Code::Unsupported);
     }
     // Whatever name the device was given, it is opened by its own path, so QSerialPort's lock
     // file is the same one for every name. The flock() is on the device node itself, which
@@ -180,7 +233,7 @@ OpenResult QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueue
     const int lockFd = lockDevice(openPath);
     const int lockError = lockFd >= 0 ? 0 : errno;
     if (lockError == EWOULDBLOCK || lockError == EBUSY) {
-        return {OpenFailure::kAlreadyOpen, {}};
+        return refused(CommError::Code::Busy);
     }
     lock = DeviceLock(lockFd);
 #else
@@ -200,33 +253,32 @@ OpenResult QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueue
     if (!serial->open(QIODevice::ReadWrite)) {
         switch (serial->error()) {
             case QSerialPort::DeviceNotFoundError:
+                // What is there but no serial device QSerialPort names as not found too.
+                return refused(exists ? CommError::Code::Unsupported : CommError::Code::NotFound);
             case QSerialPort::UnsupportedOperationError:  // not a serial device
-                return {OpenFailure::kBadId, {}};
+                return refused(CommError::Code::Unsupported);
             case QSerialPort::PermissionError:  // the lock or the device is held
             case QSerialPort::OpenError:
-                return {OpenFailure::kAlreadyOpen, {}};
+                return refused(CommError::Code::Busy);
             default:
-                return {OpenFailure::kSystemRefused,
-                        QStringLiteral("Cannot open %1 (%2): %3")
-                            .arg(device, QString::fromStdString(name), serial->errorString())};
+                return refused(CommError::Code::Other, serial->errorString());
         }
     }
 #ifdef Q_OS_UNIX
+    keepLinesOnClose(static_cast<int>(serial->handle()));
     // Any other refusal of the lock's open met QSerialPort's open too, which described it
     // above. A device that opened for it all the same is not known to be this program's alone.
     if (!lock.isHeld()) {
-        serial->close();
-        return {OpenFailure::kSystemRefused,
-                QStringLiteral("Cannot open %1 (%2): %3")
-                    .arg(device, QString::fromStdString(name), qt_error_string(lockError))};
+        closeKeepingLines(*serial);
+        return refused(CommError::Code::Other, qt_error_string(lockError));
     }
 #endif
     serial->clearError();
 
-    auto port = std::make_unique<Port>();
-    port->lock = std::move(lock);
-    port->device = device;
-    port->doneAt = m_scheduler.now();
+    auto opened = std::make_unique<Port>();
+    opened->lock = std::move(lock);
+    opened->device = device;
+    opened->doneAt = m_scheduler.now();
     QSerialPort* raw = serial.get();
     // Errors found while the event loop serves the device come here later, outside
     // QSerialPort's own handlers, where the device can be closed safely. The device object
@@ -244,23 +296,23 @@ OpenResult QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueue
             }
         },
         Qt::QueuedConnection);
-    port->serial = std::move(serial);
-    m_ports[index] = std::move(port);
-    return {index, {}};
+    opened->serial = std::move(serial);
+    m_ports[index] = std::move(opened);
+    id = index;
+    return {};
 }
 
-int QtCommDriver::buildCommDcb(const std::string& def, Dcb& dcb) {
+CommError QtCommDriver::buildCommDcb(const std::string& def, Dcb& dcb) {
     return buildDcbFromText(def, dcb);
 }
 
-int QtCommDriver::setCommState(int id, const Dcb& dcb) {
+CommError QtCommDriver::setCommState(int id, const Dcb& dcb) {
     Port* p = find(id);
-    if (!p) {
-        return OpenFailure::kNotOpen;
+    if (!p || p->failed) {
+        return p ? p->failure : notOpen();
     }
-    if (p->failed) {
-        return -1;
-    }
+    const CommError unsupported(CommError::Code::Unsupported,
+                                QStringLiteral("the device does not take these settings"));
     QSerialPort::Parity parity = QSerialPort::NoParity;
     switch (dcb.parity) {
         case 'n':
@@ -279,11 +331,11 @@ int QtCommDriver::setCommState(int id, const Dcb& dcb) {
             parity = QSerialPort::SpaceParity;
             break;
         default:
-            return -1;
+            return unsupported;
     }
     if (dcb.byteSize < 5 || dcb.byteSize > 8 || (dcb.stopBits != 1 && dcb.stopBits != 2) ||
         dcb.baudRate == 0 || dcb.baudRate > 4'000'000) {
-        return -1;
+        return unsupported;
     }
     QSerialPort& s = *p->serial;
     const bool ok =
@@ -292,17 +344,14 @@ int QtCommDriver::setCommState(int id, const Dcb& dcb) {
         s.setStopBits(dcb.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
         s.setFlowControl(dcb.flowControl ? QSerialPort::HardwareControl
                                          : QSerialPort::NoFlowControl);
-    checkError(*p);
-    return ok ? 0 : -1;
+    const CommError error = checkError(*p);
+    return ok ? CommError() : error.failed() ? error : unsupported;
 }
 
-int QtCommDriver::escapeCommFunction(int id, EscapeFunction function) {
+CommError QtCommDriver::escapeCommFunction(int id, EscapeFunction function) {
     Port* p = find(id);
-    if (!p) {
-        return OpenFailure::kNotOpen;
-    }
-    if (p->failed) {
-        return -1;
+    if (!p || p->failed) {
+        return p ? p->failure : notOpen();
     }
     bool ok = false;
     switch (function) {
@@ -321,20 +370,22 @@ int QtCommDriver::escapeCommFunction(int id, EscapeFunction function) {
     }
     // A device without modem lines (a pseudo-terminal) refuses; that must not linger as an
     // error of the port.
-    checkError(*p);
-    return ok ? 0 : -1;
+    const CommError error = checkError(*p);
+    if (ok) {
+        return {};
+    }
+    return error.failed() ? error
+                          : CommError(CommError::Code::Unsupported,
+                                      QStringLiteral("the device has no modem lines"));
 }
 
-int QtCommDriver::writeComm(int id, const std::uint8_t* data, int n) {
+CommError QtCommDriver::writeComm(int id, const std::uint8_t* data, int n) {
     Port* p = find(id);
-    if (!p) {
-        return OpenFailure::kNotOpen;
+    if (!p || p->failed) {
+        return p ? p->failure : notOpen();
     }
-    if (p->failed || n < 0) {
-        return -1;
-    }
-    if (n == 0) {
-        return 0;
+    if (n <= 0) {
+        return {};
     }
     const qint64 queued = p->serial->write(reinterpret_cast<const char*>(data), n);
     if (queued == n) {
@@ -342,13 +393,15 @@ int QtCommDriver::writeComm(int id, const std::uint8_t* data, int n) {
         // must have them.
         p->serial->flush();
     }
-    checkError(*p);
+    const CommError error = checkError(*p);
     if (queued != n || p->failed) {
-        return -1;
+        return p->failed        ? p->failure
+               : error.failed() ? error
+                                : CommError(CommError::Code::Other, p->serial->errorString());
     }
     const platform::TimeNs now = m_scheduler.now();
     p->doneAt = std::max(now, p->doneAt) + n * kByteTimeNs;
-    return n;
+    return {};
 }
 
 void QtCommDriver::pump(Port& p) {
@@ -379,13 +432,14 @@ void QtCommDriver::pump(Port& p) {
 #endif
 }
 
-int QtCommDriver::readComm(int id, std::uint8_t* data, int n) {
+CommError QtCommDriver::readComm(int id, std::uint8_t* data, int n, int& taken) {
+    taken = 0;
     Port* p = find(id);
     if (!p) {
-        return OpenFailure::kNotOpen;
+        return notOpen();
     }
     if (n <= 0) {
-        return 0;
+        return {};
     }
     if (!p->failed) {
         pump(*p);
@@ -393,41 +447,30 @@ int QtCommDriver::readComm(int id, std::uint8_t* data, int n) {
     if (p->failed) {
         // What arrived before the device failed is still delivered, then the failure once.
         if (!p->salvaged.isEmpty()) {
-            const int take = std::min<int>(n, static_cast<int>(p->salvaged.size()));
-            std::copy_n(p->salvaged.constData(), take, reinterpret_cast<char*>(data));
-            p->salvaged.remove(0, take);
-            return take;
+            taken = std::min<int>(n, static_cast<int>(p->salvaged.size()));
+            std::copy_n(p->salvaged.constData(), taken, reinterpret_cast<char*>(data));
+            p->salvaged.remove(0, taken);
+            return {};
         }
         if (p->failureToReport) {
             p->failureToReport = false;
-            p->errorWord |= CommError::kDeviceFailed;
-            return -1;
+            return p->failure;
         }
-        return 0;
+        return {};
     }
     const qint64 available = p->serial->bytesAvailable();
     const qint64 take = std::min<qint64>(n, available);
-    if (take <= 0) {
-        return 0;
+    if (take > 0) {
+        const qint64 got = p->serial->read(reinterpret_cast<char*>(data), take);
+        taken = got < 0 ? 0 : static_cast<int>(got);
     }
-    const qint64 got = p->serial->read(reinterpret_cast<char*>(data), take);
-    return got < 0 ? 0 : static_cast<int>(got);
+    return {};
 }
 
-std::uint16_t QtCommDriver::getCommError(int id) {
+CommError QtCommDriver::flushComm(int id, Queue queue) {
     Port* p = find(id);
     if (!p) {
-        return 0;
-    }
-    const std::uint16_t w = p->errorWord;
-    p->errorWord = 0;
-    return w;
-}
-
-int QtCommDriver::flushComm(int id, Queue queue) {
-    Port* p = find(id);
-    if (!p) {
-        return OpenFailure::kNotOpen;
+        return notOpen();
     }
     if (queue == Queue::Transmit) {
         p->doneAt = m_scheduler.now();
@@ -437,48 +480,25 @@ int QtCommDriver::flushComm(int id, Queue queue) {
     // A failed device has nothing left to discard; failing here would keep a dead port
     // open and the port name taken until the program ends.
     if (p->failed) {
-        return 0;
+        return {};
     }
     const bool ok =
         p->serial->clear(queue == Queue::Transmit ? QSerialPort::Output : QSerialPort::Input);
-    checkError(*p);
-    return ok || p->failed ? 0 : -1;
-}
-
-namespace {
-// The cable's lines are switches: DTR set keeps the radio switched off. A tty that hangs up
-// on its last close drops DTR, which would switch the radio on again the moment the port is
-// closed. So the port is closed while a second descriptor still holds the device, and that
-// one is closed after hang-up has been turned off: the lines stay as the program set them.
-void closeKeepingLines(QSerialPort& serial) {
-#ifdef Q_OS_UNIX
-    const int fd = static_cast<int>(serial.handle());
-    const int keep = fd >= 0 ? ::dup(fd) : -1;
-    serial.close();
-    if (keep >= 0) {
-        termios tio{};
-        if (::tcgetattr(keep, &tio) == 0 && (tio.c_cflag & HUPCL)) {
-            tio.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-            ::tcsetattr(keep, TCSANOW, &tio);
-        }
-        ::close(keep);
+    const CommError error = checkError(*p);
+    if (ok || p->failed) {
+        return {};
     }
-#else
-    serial.close();
-#endif
+    return error.failed() ? error : CommError(CommError::Code::Other, p->serial->errorString());
 }
-}  // namespace
 
-int QtCommDriver::closeComm(int id) {
+CommError QtCommDriver::closeComm(int id) {
     Port* p = find(id);
     if (!p) {
-        return OpenFailure::kNotOpen;
+        return notOpen();
     }
-    if (p->serial->isOpen()) {
-        closeKeepingLines(*p->serial);
-    }
+    closeKeepingLines(*p->serial);
     m_ports[id].reset();
-    return 0;
+    return {};
 }
 
 platform::TimeNs QtCommDriver::transmitDoneAt(int id) const {
@@ -490,24 +510,29 @@ platform::TimeNs QtCommDriver::now() const {
     return m_scheduler.now();
 }
 
-void QtCommDriver::checkError(Port& p) {
+CommError QtCommDriver::checkError(Port& p) {
     const QSerialPort::SerialPortError e = p.serial->error();
     if (e == QSerialPort::NoError) {
-        return;
+        return {};
     }
+    const CommError error(CommError::Code::Other, p.serial->errorString());
     if (deviceFailed(e) && deviceGone(*p.serial)) {
         giveUp(p);
-    } else {
-        p.serial->clearError();
+        return p.failure;
     }
+    p.serial->clearError();
+    return error;
 }
 
 void QtCommDriver::giveUp(Port& p) {
     p.failed = true;
     p.failureToReport = true;
+    p.failure =
+        CommError(CommError::Code::Gone,
+                  QStringLiteral("%1 went away: %2").arg(p.device, p.serial->errorString()));
     p.salvaged += p.serial->readAll();
     // Closing ends the flood of errors a vanished device raises while it stays open.
-    p.serial->close();
+    closeKeepingLines(*p.serial);
     p.serial->clearError();
 }
 

@@ -18,15 +18,18 @@ namespace serial {
 // is open at most once. A device is open in one program at a time, whatever name each gives
 // it (a symlink, /dev/serial/by-id/..., the device's own name): it is opened by its own path,
 // so QSerialPort's lock file names it the same way every time, and it is held with flock() as
-// other serial tools hold it; either hold refuses a second open with
-// OpenFailure::kAlreadyOpen. Reads and writes never wait:
+// other serial tools hold it; either hold refuses a second open as busy. Reads and writes
+// never wait:
 // - a read asks the system how many bytes wait and pulls them only then, so it sees every
 //   byte that has reached the device even when the event loop has not run since;
 // - a write queues and hands the bytes to the device at once; the queue grows beyond the
 //   size asked for rather than lose a byte;
 // - a device that fails (an adapter pulled out) is closed at its first error; the next read
-//   reports the failure once (error word CommError::kDeviceFailed) and later reads find nothing. A
-//   device that only takes no more for a while (its buffer full) keeps the rest queued instead.
+//   reports it once as gone, and later reads find nothing. A device that only takes no more
+//   for a while (its buffer full) keeps the rest queued instead.
+// Every close leaves DTR and RTS as they were set: the port's own close, a failed device's,
+// and the driver's destruction with ports still open. Hang-up on close is turned off from the
+// moment a device is opened, so even a program that is killed leaves the lines as set.
 // The clock is the scheduler's, so the transmit done-at time runs on the same time as the
 // windows' timers.
 class QtCommDriver : public CommDriver {
@@ -37,16 +40,15 @@ public:
     explicit QtCommDriver(platform::Scheduler& scheduler, DeviceLookup lookup = {});
     ~QtCommDriver() override;
 
-    OpenResult openComm(const std::string& name, std::uint16_t rxQueueSize,
-                        std::uint16_t txQueueSize) override;
-    int buildCommDcb(const std::string& def, Dcb& dcb) override;
-    int setCommState(int id, const Dcb& dcb) override;
-    int escapeCommFunction(int id, EscapeFunction function) override;
-    int writeComm(int id, const std::uint8_t* data, int n) override;
-    int readComm(int id, std::uint8_t* data, int n) override;
-    std::uint16_t getCommError(int id) override;
-    int flushComm(int id, Queue queue) override;
-    int closeComm(int id) override;
+    CommError openComm(const std::string& name, std::uint16_t rxQueueSize,
+                       std::uint16_t txQueueSize, int& id) override;
+    CommError buildCommDcb(const std::string& def, Dcb& dcb) override;
+    CommError setCommState(int id, const Dcb& dcb) override;
+    CommError escapeCommFunction(int id, EscapeFunction function) override;
+    CommError writeComm(int id, const std::uint8_t* data, int n) override;
+    CommError readComm(int id, std::uint8_t* data, int n, int& taken) override;
+    CommError flushComm(int id, Queue queue) override;
+    CommError closeComm(int id) override;
     platform::TimeNs transmitDoneAt(int id) const override;
     platform::TimeNs now() const override;
 
@@ -74,23 +76,24 @@ private:
         std::unique_ptr<QSerialPort> serial;
         QString device;
         platform::TimeNs doneAt = 0;
-        std::uint16_t errorWord = 0;
+        CommError failure;             // why the device was given up
         QByteArray salvaged;           // bytes that had arrived when the device failed
         bool failed = false;           // the device is gone; nothing more is asked of it
         bool failureToReport = false;  // the next read reports it
     };
     static constexpr int kPorts = 4;
 
-    QString deviceForPort(const std::string& name) const;
     Port* find(int id);
     const Port* find(int id) const;
     // Pulls what waits at the device into the port's buffer and pushes out what is queued,
     // without waiting; stops using the device when it has failed.
     void pump(Port& p);
     // Looks at the port's error after a call: a failed device is given up, anything else
-    // is cleared so it cannot disturb later calls.
-    void checkError(Port& p);
+    // is cleared so it cannot disturb later calls. What the call failed with, if it did.
+    CommError checkError(Port& p);
     void giveUp(Port& p);
+    // What a call on an identifier that names no open port, or on a failed device, gives.
+    static CommError notOpen();
 
     platform::Scheduler& m_scheduler;
     DeviceLookup m_lookup;

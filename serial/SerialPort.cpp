@@ -26,49 +26,54 @@ const PortStrings* findPort(const QString& name) {
     return nullptr;
 }
 
-// Plain messages for the open failure codes; codes without one give an empty text.
-QString openFailureMessage(int code) {
-    switch (code) {
-        case OpenFailure::kBadId:
-            return QStringLiteral("Invalid or unsupported device");
-        case OpenFailure::kAlreadyOpen:
-            return QStringLiteral("The device is already open");
-        case OpenFailure::kNotOpen:
-            return QStringLiteral("The device is not open");
-        case OpenFailure::kQueueMemory:
-            return QStringLiteral("Cannot allocate the queues");
-        case OpenFailure::kDefaultParams:
-            return QStringLiteral("The default parameters are in error");
-        case OpenFailure::kHardwareLocked:
-            return QStringLiteral("The hardware is locked by another device");
-        case OpenFailure::kByteSize:
-            return QStringLiteral("The specified byte size is invalid");
-        case OpenFailure::kBaudRate:
-            return QStringLiteral("Baud rate is unsupported");
-        default:
-            return {};
+// The plain message for an open that failed: the text the failure has of old, and on the
+// line after it the driver's words for which device the port opened and why it failed. A
+// failure without a text of old has the driver's words alone.
+QString openFailureMessage(const CommError& error) {
+    QString text;
+    switch (error.code()) {
+        case CommError::Code::NotFound:
+        case CommError::Code::Unsupported:
+        case CommError::Code::Gone:
+            text = QStringLiteral("Invalid or unsupported device");
+            break;
+        case CommError::Code::Busy:
+            text = QStringLiteral("The device is already open");
+            break;
+        case CommError::Code::None:
+        case CommError::Code::Denied:
+        case CommError::Code::Other:
+            break;
     }
+    if (error.text().isEmpty()) {
+        return text;
+    }
+    return text.isEmpty() ? error.text() : text + QLatin1Char('\n') + error.text();
 }
 
-// Plain messages for a receive error word; only a word equal to one condition has its own.
-QString receiveErrorMessage(std::uint16_t word) {
-    switch (word) {
-        case CommError::kRxOverflow:
+// Plain messages for a failed read; only line conditions equal to one condition have their
+// own.
+QString receiveErrorMessage(const CommError& error) {
+    if (error.code() == CommError::Code::Gone) {
+        return QStringLiteral("Receive Error!");
+    }
+    switch (error.lineErrors()) {
+        case LineError::kRxOverflow:
             return QStringLiteral("Receiving queue overflowed");
-        case CommError::kOverrun:
+        case LineError::kOverrun:
             return QStringLiteral(
                 "Character was not read from the hardware before the next character arrived");
-        case CommError::kParity:
+        case LineError::kParity:
             return QStringLiteral("Hardware detected a parity error");
-        case CommError::kFraming:
+        case LineError::kFraming:
             return QStringLiteral("Hardware detected a framing error");
-        case CommError::kBreak:
+        case LineError::kBreak:
             return QStringLiteral("Hardware detected a break condition");
-        case CommError::kCtsTimeout:
+        case LineError::kCtsTimeout:
             return QStringLiteral("CTS (clear-to-send) timeout");
-        case CommError::kDsrTimeout:
+        case LineError::kDsrTimeout:
             return QStringLiteral("DSR (data-set-ready) timeout");
-        case CommError::kTxFull:
+        case LineError::kTxFull:
             return QStringLiteral("Transmission queue full");
         default:
             return QStringLiteral("Receive Error!");
@@ -78,7 +83,12 @@ QString receiveErrorMessage(std::uint16_t word) {
 // What a send or close records when this object holds no port: the call never reaches the
 // driver, since the identifier then names no port of ours (or a port someone else may hold
 // now).
-constexpr std::int16_t kNotOpenResult = OpenFailure::kNotOpen;
+constexpr std::int16_t kNotOpenResult = -3;
+
+// How commResult() and the panel's identifier record a failed call.
+std::int16_t failureNumber(CommError::Code code) {
+    return code == CommError::Code::Busy ? -2 : -1;
+}
 
 }  // namespace
 
@@ -89,45 +99,45 @@ void SerialPort::setStatus(const char* text) {
     m_status = QLatin1String(text);
 }
 
+bool SerialPort::record(const CommError& error, int count) {
+    m_commResult = error.failed() ? failureNumber(error.code()) : static_cast<std::int16_t>(count);
+    return error.failed();
+}
+
 PortOutcome SerialPort::open(const QString& name, std::uint16_t rxQueueSize,
                              std::uint16_t txQueueSize) {
     m_openFailed = false;
     const PortStrings* port = findPort(name);
     // Any other name (a settings file may hold any text) fails like a device the driver
     // does not know, without asking the driver.
-    const OpenResult opened = port ? m_driver.openComm(port->name, rxQueueSize, txQueueSize)
-                                   : OpenResult{OpenFailure::kBadId, {}};
-    const int id = opened.id;
-
-    if (m_variant == Variant::Keypanel) {
-        // The panel keeps the failure code as its identifier and reports nothing.
-        if (id < 0) {
+    int id = -1;
+    const CommError opened = port ? m_driver.openComm(port->name, rxQueueSize, txQueueSize, id)
+                                  : CommError(CommError::Code::NotFound);
+    if (opened.failed()) {
+        const int failure = failureNumber(opened.code());
+        if (m_variant == Variant::Keypanel) {
+            // The panel keeps the failure as its identifier and reports nothing.
             if (!m_open) {
-                m_commId = static_cast<std::int16_t>(id);
+                m_commId = static_cast<std::int16_t>(failure);
             }
-            return {id, {}};
-        }
-    } else if (id < 0) {
-        QString text = openFailureMessage(id);
-        if (text.isEmpty() && port) {
-            text = opened.failureText;
+            return {failure, opened, {}};
         }
         m_openFailed = true;
         setStatus("Error1");
-        return {id, text};
+        return {failure, opened, openFailureMessage(opened)};
     }
 
     m_commId = static_cast<std::int16_t>(id);
     m_open = true;
 
-    m_commResult = static_cast<std::int16_t>(m_driver.buildCommDcb(port->settings, m_dcb));
-    if (m_commResult < 0) {
+    CommError error = m_driver.buildCommDcb(port->settings, m_dcb);
+    if (record(error)) {
         setStatus("Error2");
-        return {id, {}};
+        return {id, error, {}};
     }
-    m_commResult = static_cast<std::int16_t>(m_driver.setCommState(m_commId, m_dcb));
-    setStatus(m_commResult < 0 ? "Error3" : "OK");
-    return {id, {}};
+    error = m_driver.setCommState(m_commId, m_dcb);
+    setStatus(record(error) ? "Error3" : "OK");
+    return {id, error, {}};
 }
 
 void SerialPort::close() {
@@ -136,20 +146,18 @@ void SerialPort::close() {
         setStatus("Error5");
         return;
     }
-    m_commResult = static_cast<std::int16_t>(m_driver.flushComm(m_commId, Queue::Transmit));
-    if (m_commResult < 0) {
+    if (record(m_driver.flushComm(m_commId, Queue::Transmit))) {
         setStatus("Error5");
         return;
     }
-    m_commResult = static_cast<std::int16_t>(m_driver.flushComm(m_commId, Queue::Receive));
-    if (m_commResult < 0) {
+    if (record(m_driver.flushComm(m_commId, Queue::Receive))) {
         setStatus("Error6");
         return;
     }
-    m_commResult = static_cast<std::int16_t>(m_driver.closeComm(m_commId));
+    const bool failed = record(m_driver.closeComm(m_commId));
     // Once the close has been asked for, the port is no longer ours, whatever the driver says.
     m_open = false;
-    if (m_commResult < 0) {
+    if (failed) {
         setStatus("Error7");
     } else {
         setStatus(m_variant == Variant::Keypanel ? "OK" : "Close OK");
@@ -194,13 +202,14 @@ void SerialPort::discardReceived() {
 }
 
 void SerialPort::sendByte(int b) {
+    bool failed = true;
     if (m_open) {
         const std::uint8_t byte = static_cast<std::uint8_t>(b & 0xFF);
-        m_commResult = static_cast<std::int16_t>(m_driver.writeComm(m_commId, &byte, 1));
+        failed = record(m_driver.writeComm(m_commId, &byte, 1), 1);
     } else {
         m_commResult = kNotOpenResult;
     }
-    if (m_commResult < 0) {
+    if (failed) {
         setStatus("Error4");
     } else if (m_variant == Variant::Keypanel) {
         setStatus("OK");
@@ -214,21 +223,23 @@ PortOutcome SerialPort::poll() {
         m_commResult = 0;
         return {};
     }
-    m_commResult =
-        static_cast<std::int16_t>(m_driver.readComm(m_commId, m_rxBuffer.data(), kPollSize));
-    if (m_commResult < 0) {
-        return {m_commResult, receiveErrorMessage(m_driver.getCommError(m_commId))};
+    PortOutcome outcome = read(m_rxBuffer.data(), kPollSize);
+    if (outcome.error.failed()) {
+        outcome.message = receiveErrorMessage(outcome.error);
     }
-    return {m_commResult, {}};
+    return outcome;
 }
 
-int SerialPort::read(std::uint8_t* buf, int n) {
-    m_commResult = m_open ? static_cast<std::int16_t>(m_driver.readComm(m_commId, buf, n)) : 0;
-    return m_commResult;
-}
-
-std::uint16_t SerialPort::takeCommError() {
-    return m_open ? m_driver.getCommError(m_commId) : 0;
+PortOutcome SerialPort::read(std::uint8_t* buf, int n) {
+    if (!m_open) {
+        m_commResult = 0;
+        return {};
+    }
+    int taken = 0;
+    const CommError error = m_driver.readComm(m_commId, buf, n, taken);
+    // A read that failed records the bytes it still delivered as a negative count.
+    m_commResult = static_cast<std::int16_t>(error.failed() ? (taken > 0 ? -taken : -1) : taken);
+    return {m_commResult, error, {}};
 }
 
 bool SerialPort::transmitPending() const {

@@ -8,10 +8,12 @@
 
 namespace serial {
 
-// An operation's outcome that the user may have to hear of: the driver's result (negative for
-// a failure) and the plain message to show for it at once; empty when there is none.
+// An operation's outcome that the user may have to hear of: its result as the port object
+// records it (negative for a failure), the driver's error, and the plain message to show for
+// it at once; empty when there is none.
 struct PortOutcome {
     int result = 0;
+    CommError error;
     QString message;
 };
 
@@ -57,12 +59,9 @@ public:
     // first; the outcome's result is the driver's, its message that of a receive error.
     PortOutcome poll();
     // KEYPANEL's display read: up to n waiting bytes straight into buf, no marker and no
-    // message; the driver's result, also kept as commResult().
-    int read(std::uint8_t* buf, int n);
-    // After a read that failed: the driver's error word (CommError bits), which it then
-    // clears, so the panel can tell a device that has gone from a garbled byte; 0 while no
-    // port is held.
-    std::uint16_t takeCommError();
+    // message; the outcome's result is also kept as commResult(), its error tells a device
+    // that has gone from a garbled byte.
+    PortOutcome read(std::uint8_t* buf, int n);
 
     // True while bytes queued for sending are still on their way out on the line: a poll
     // made then cannot have been answered yet.
@@ -79,13 +78,17 @@ public:
     Variant variant() const { return m_variant; }
     // The identifier of the last port opened (KEYPANEL: or the last failure code); 0 at first.
     std::int16_t commId() const { return m_commId; }
-    // The result of the most recent driver call that an operation records.
+    // The result of the most recent driver call that an operation records: 0 or a count of
+    // bytes; a failure as a negative number, -2 for a device another program holds, -3 for a
+    // call made while no port is held, -1 for any other, and for a read the count of the
+    // bytes it still delivered, negated.
     std::int16_t commResult() const { return m_commResult; }
-    const Dcb& lineSettings() const { return m_dcb; }
     const RxBuffer& rxBuffer() const { return m_rxBuffer; }
 
 private:
     void setStatus(const char* text);
+    // Records a driver call's outcome in commResult(); true when it failed.
+    bool record(const CommError& error, int count = 0);
     // Line and discard calls report nothing and reach the driver only for a port we hold.
     void escape(EscapeFunction function);
     void discard(Queue queue);

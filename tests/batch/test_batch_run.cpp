@@ -22,6 +22,7 @@
 #include "radiosim/RadioModel.h"
 #include "radiosim/SimulatedDriver.h"
 #include "serial/LineTrace.h"
+#include "tests/FaultyDriver.h"
 #include "tests/image/HexRecords.h"
 
 using loader::RunOutcome;
@@ -55,6 +56,7 @@ struct BatchRig {
     platform::VirtualScheduler scheduler{&dialogs};
     radiosim::RadioModel radio;
     radiosim::SimulatedDriver driver{scheduler, radio};
+    testing::FaultyDriver faults{driver};
     // In front of the radio as --trace puts it; with no file it passes everything on.
     serial::LineTrace trace;
     programmer::BatchRun run{scheduler, trace, dialogs, out.file};
@@ -63,7 +65,7 @@ struct BatchRig {
     bool traced;
 
     explicit BatchRig(std::FILE* traceFile = nullptr, const QString& traceName = {})
-        : trace(driver, traceFile, QStringLiteral("RADLOAD"), traceName),
+        : trace(faults, traceFile, QStringLiteral("RADLOAD"), traceName),
           traced(traceFile != nullptr) {
         trace.setFailureReport(err.file, QStringLiteral("radload"));
         std::string boot;
@@ -252,7 +254,7 @@ private Q_SLOTS:
         BatchRig r;
         r.write("BAD.OBJ", hexrec::data(0x0100, hexrec::bytes(16, 0x40)) + "\n:1001100000\n");
         QCOMPARE(r.programs(QStringLiteral("BAD.OBJ")), BatchExit::kObjectFile);
-        QVERIFY(r.driver.calls().empty());
+        QVERIFY(r.faults.records().empty());
         QVERIFY2(r.err.text().contains("BAD.OBJ line 2: ") &&
                      r.err.text().contains("Nothing was sent to the radio."),
                  qPrintable(r.err.text()));

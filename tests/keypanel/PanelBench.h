@@ -16,6 +16,7 @@
 #include "platform/VirtualScheduler.h"
 #include "radiosim/RadioModel.h"
 #include "radiosim/SimulatedDriver.h"
+#include "tests/FaultyDriver.h"
 
 namespace kptest {
 
@@ -32,7 +33,8 @@ struct Bench {
     platform::RecordingDialogs dialogs{QStringLiteral("Remote")};
     radiosim::RadioModel radio;
     SimulatedDriver sim{clock, radio};
-    SpyDriver line{sim};
+    testing::FaultyDriver faults{sim};
+    SpyDriver line{faults};
     platform::Platform platform{clock, dialogs};
     std::unique_ptr<KeypadPanel> panel;
     // What the port names open, for the caption and the status line; none unless a test
@@ -63,10 +65,8 @@ struct Bench {
     // When the read-backs read the port (each reads twice), in ms.
     std::vector<double> readTimes() const {
         std::vector<double> at;
-        for (const auto& c : sim.calls()) {
-            if (c.call == SimulatedDriver::Call::ReadComm) {
-                at.push_back(c.at / 1e6);
-            }
+        for (const platform::TimeNs t : faults.times(testing::FaultyDriver::Call::ReadComm)) {
+            at.push_back(t / 1e6);
         }
         return at;
     }

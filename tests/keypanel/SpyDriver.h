@@ -44,39 +44,39 @@ public:
         sent.clear();
     }
 
-    serial::OpenResult openComm(const std::string& name, std::uint16_t rx,
-                                std::uint16_t tx) override {
+    serial::CommError openComm(const std::string& name, std::uint16_t rx, std::uint16_t tx,
+                               int& id) override {
         note(QStringLiteral("Open %1 %2 %3").arg(QString::fromStdString(name)).arg(rx).arg(tx));
-        return inner().openComm(name, rx, tx);
+        return inner().openComm(name, rx, tx, id);
     }
-    int buildCommDcb(const std::string& def, serial::Dcb& dcb) override {
+    serial::CommError buildCommDcb(const std::string& def, serial::Dcb& dcb) override {
         note(QStringLiteral("BuildCommDCB ") + QString::fromStdString(def));
         return inner().buildCommDcb(def, dcb);
     }
-    int setCommState(int id, const serial::Dcb& dcb) override {
+    serial::CommError setCommState(int id, const serial::Dcb& dcb) override {
         note(QStringLiteral("SetCommState"));
         return inner().setCommState(id, dcb);
     }
-    int escapeCommFunction(int id, serial::EscapeFunction function) override {
+    serial::CommError escapeCommFunction(int id, serial::EscapeFunction function) override {
         note(QStringLiteral("Escape %1").arg(static_cast<int>(function)));
         return inner().escapeCommFunction(id, function);
     }
-    int writeComm(int id, const std::uint8_t* data, int n) override {
+    serial::CommError writeComm(int id, const std::uint8_t* data, int n) override {
         for (int i = 0; i < n; ++i) {
             note(QStringLiteral("Write ") + QLatin1Char(static_cast<char>(data[i])));
             sent.push_back({static_cast<char>(data[i]), inner().now() / 1e6});
         }
         return inner().writeComm(id, data, n);
     }
-    int readComm(int id, std::uint8_t* data, int n) override {
+    serial::CommError readComm(int id, std::uint8_t* data, int n, int& taken) override {
         note(QStringLiteral("Read %1").arg(n));
-        return inner().readComm(id, data, n);
+        return inner().readComm(id, data, n, taken);
     }
-    int flushComm(int id, serial::Queue queue) override {
+    serial::CommError flushComm(int id, serial::Queue queue) override {
         note(QStringLiteral("Flush %1").arg(static_cast<int>(queue)));
         return inner().flushComm(id, queue);
     }
-    int closeComm(int id) override {
+    serial::CommError closeComm(int id) override {
         note(QStringLiteral("Close"));
         return inner().closeComm(id);
     }

@@ -346,12 +346,13 @@ private Q_SLOTS:
 
     void portThatCannotBeOpenedLeavesAQuietPanel() {
         Bench b;
-        b.sim.failCall(SimulatedDriver::Call::OpenComm, serial::OpenFailure::kAlreadyOpen);
+        b.faults.fail(testing::FaultyDriver::Call::OpenComm,
+                      serial::CommError(serial::CommError::Code::Busy));
         KeypadPanel& panel = b.start();
         const PanelControls ui(panel);
         QVERIFY(b.dialogs.entries().empty());
         QCOMPARE(panel.windowTitle(), QStringLiteral("Vorlix (COM1)"));
-        QCOMPARE(panel.port().commId(), std::int16_t(serial::OpenFailure::kAlreadyOpen));
+        QCOMPARE(panel.port().commId(), std::int16_t(-2));
         // The start-up's "D" already failed.
         QCOMPARE(panel.portStatus(), QStringLiteral("Error4"));
 
@@ -378,9 +379,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("call");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("build") << int(SimulatedDriver::Call::BuildCommDcb) << "Error2"
+        QTest::newRow("build") << int(testing::FaultyDriver::Call::BuildCommDcb) << "Error2"
                                << QStringList{"Open COM1 512 512", "BuildCommDCB COM1:9600,n,8,1"};
-        QTest::newRow("apply") << int(SimulatedDriver::Call::SetCommState) << "Error3"
+        QTest::newRow("apply") << int(testing::FaultyDriver::Call::SetCommState) << "Error3"
                                << QStringList{"Open COM1 512 512", "BuildCommDCB COM1:9600,n,8,1",
                                               "SetCommState"};
     }
@@ -389,7 +390,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QFETCH(QStringList, calls);
         Bench b;
-        b.sim.failCall(static_cast<SimulatedDriver::Call>(call), -1);
+        b.faults.fail(static_cast<testing::FaultyDriver::Call>(call));
         // The start-up's send overwrites the status at once, so it is read at the discard
         // that follows the opening, while the window is still being built.
         QString statusAfterOpen;

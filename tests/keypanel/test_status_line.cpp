@@ -35,22 +35,23 @@ class TestStatusLine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void saysWhatBecameOfTheDevice_data() {
-        QTest::addColumn<int>("failure");  // the driver's answer to the open; 0 for none
+        using Code = serial::CommError::Code;
+        QTest::addColumn<int>("failure");  // the driver's answer to the open
         QTest::addColumn<QString>("device");
         QTest::addColumn<QString>("status");
         const QString gone = QStringLiteral("/nonexistent/ttyUSB9");
-        QTest::newRow("open") << 0 << "/dev/ttyUSB0"
+        QTest::newRow("open") << int(Code::None) << "/dev/ttyUSB0"
                               << "Open: /dev/ttyUSB0 (COM1)";
         QTest::newRow("missing")
-            << serial::OpenFailure::kBadId << gone
+            << int(Code::NotFound) << gone
             << "Missing: " + gone +
                    " (COM1) is not there. Plug in the adapter, then start the panel again.";
-        QTest::newRow("not a serial device") << serial::OpenFailure::kBadId << "/"
+        QTest::newRow("not a serial device") << int(Code::NotFound) << "/"
                                              << "Not a serial device: / (COM1).";
-        QTest::newRow("busy") << serial::OpenFailure::kAlreadyOpen << "/dev/ttyUSB0"
+        QTest::newRow("busy") << int(Code::Busy) << "/dev/ttyUSB0"
                               << "Busy: /dev/ttyUSB0 (COM1) is held by another program.";
         QTest::newRow("no permission")
-            << serial::OpenFailure::kAccessDenied << "/dev/ttyUSB0"
+            << int(Code::Denied) << "/dev/ttyUSB0"
             << "No permission for /dev/ttyUSB0 (COM1): join the group \"dialout\" (sudo adduser "
                "$USER dialout), then log in again.";
     }
@@ -61,8 +62,9 @@ private Q_SLOTS:
         Devices devices(device);
         Bench b;
         b.devices = &devices.ports;
-        if (failure != 0) {
-            b.sim.failCall(SimulatedDriver::Call::OpenComm, failure);
+        if (failure != int(serial::CommError::Code::None)) {
+            b.faults.fail(testing::FaultyDriver::Call::OpenComm,
+                          serial::CommError(serial::CommError::Code(failure)));
         }
         KeypadPanel& panel = b.start();
         const auto* line = panel.findChild<QLabel*>(QStringLiteral("statusLine"));
@@ -78,7 +80,8 @@ private Q_SLOTS:
         b.clock.advance(1000);
         b.click(5);
         b.clock.advance(300);
-        QCOMPARE(b.radio.keys(), failure == 0 ? std::string("5") : std::string());
+        QCOMPARE(b.radio.keys(),
+                 failure == int(serial::CommError::Code::None) ? std::string("5") : std::string());
         QCOMPARE(line->text(), status);
         QVERIFY(b.dialogs.entries().empty());
     }
@@ -105,12 +108,12 @@ private Q_SLOTS:
         b.devices = &devices.ports;
         b.start();
         b.clock.advance(1000);
-        b.sim.injectCommError(serial::CommError::kFraming);
+        b.sim.injectLineError(serial::LineError::kFraming);
         b.click(5);
         b.clock.advance(300);
         QCOMPARE(b.panel->statusLine(), QStringLiteral("Open: /dev/ttyUSB0 (COM1)"));
 
-        b.sim.injectCommError(SimulatedDriver::kCablePulledErrorWord);
+        b.faults.failRead(serial::CommError(serial::CommError::Code::Gone), 0);
         b.click(6);
         b.clock.advance(300);
         const QString gone = QStringLiteral(

@@ -16,6 +16,7 @@
 #include "radiosim/RadioModel.h"
 #include "radiosim/SimulatedDriver.h"
 #include "serial/SerialPort.h"
+#include "tests/FaultyDriver.h"
 #include "tests/Skip.h"
 #include "tests/SpecialFiles.h"
 #include "tests/image/HexRecords.h"
@@ -59,7 +60,8 @@ struct EngineRig {
     platform::VirtualScheduler scheduler{&dialogs};
     radiosim::RadioModel radio;
     radiosim::SimulatedDriver driver{scheduler, radio};
-    serial::SerialPort port{driver};
+    testing::FaultyDriver faults{driver};
+    serial::SerialPort port{faults};
     loader::FixedRunSettings settings;
     ProgrammingEngine engine{scheduler, port, settings};
     QTemporaryDir dir;
@@ -208,8 +210,8 @@ private Q_SLOTS:
         if (const auto fault = radiosim::faultFromName(setup.toStdString())) {
             r.radio.setFault(*fault, arg);
         } else if (setup == "port") {
-            r.driver.failCall(radiosim::SimulatedDriver::Call::OpenComm,
-                              serial::OpenFailure::kAlreadyOpen);
+            r.faults.fail(testing::FaultyDriver::Call::OpenComm,
+                          serial::CommError(serial::CommError::Code::Busy));
         } else if (setup == "no-boot") {
             QVERIFY(QFile::remove(r.dir.filePath("boot.obj")));
         } else if (setup == "boot-checksum") {

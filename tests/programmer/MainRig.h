@@ -28,6 +28,7 @@
 #include "programmer/RadLoad.h"
 #include "radiosim/RadioModel.h"
 #include "radiosim/SimulatedDriver.h"
+#include "tests/FaultyDriver.h"
 
 namespace shelltest {
 
@@ -107,6 +108,7 @@ struct MainRig {
     platform::Platform platform{scheduler, dialogs};
     radiosim::RadioModel radio;
     radiosim::SimulatedDriver driver{scheduler, radio};
+    testing::FaultyDriver faults{driver};
     ScriptedChooser files;
     // No serial device unless a test lists one: the windows never depend on the machine's.
     std::shared_ptr<FixedDeviceList> devices = std::make_shared<FixedDeviceList>();
@@ -129,7 +131,7 @@ struct MainRig {
         o.helpDirs = helpDirs;
         o.chooser = files.chooser();
         o.deviceList = devices;
-        app = std::make_unique<programmer::RadLoad>(platform, driver, o);
+        app = std::make_unique<programmer::RadLoad>(platform, faults, o);
         app->show();
         return *app;
     }

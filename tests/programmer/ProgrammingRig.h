@@ -26,6 +26,7 @@
 #include "radiosim/SimulatedDriver.h"
 #include "serial/CommDriver.h"
 #include "serial/SerialPort.h"
+#include "tests/FaultyDriver.h"
 #include "tests/image/HexRecords.h"
 
 namespace programmingtest {
@@ -101,7 +102,8 @@ struct Rig {
     platform::VirtualScheduler scheduler{&dialogs};
     radiosim::RadioModel radio;
     radiosim::SimulatedDriver driver{scheduler, radio};
-    serial::SerialPort port{driver};
+    testing::FaultyDriver faults{driver};
+    serial::SerialPort port{faults};
     loader::FixedRunSettings settings;
     loader::ProgrammingEngine engine{scheduler, port, settings};
     programmer::ProgrammingWindow window{dialogs, engine};

@@ -468,7 +468,7 @@ private Q_SLOTS:
         rig.action("programAction")->trigger();
         QCoreApplication::processEvents();
         QVERIFY(!shown);
-        QVERIFY(rig.driver.calls().empty());
+        QVERIFY(rig.faults.records().empty());
         QCOMPARE(rig.dialogs.entries().size(), size_t(1));
         QCOMPARE(rig.dialogs.entries()[0].kind, platform::RecordingDialogs::Kind::Message);
         QVERIFY2(rig.dialogs.texts()[0].startsWith("RADIO.OBJ line 2: checksum") &&

@@ -40,7 +40,7 @@ private Q_SLOTS:
         Rig r;
         // The tick that came 500 ms after the engine was created found nothing to do.
         QVERIFY(!r.engine.bootTimer().enabled());
-        QVERIFY(r.driver.calls().empty());
+        QVERIFY(r.faults.records().empty());
         const TimeNs shown = r.show();
         QVERIFY(!r.radio.dtrSet());  // radio on
         QVERIFY(r.radio.rtsSet());   // boot line off
@@ -268,9 +268,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("port");
         QTest::addColumn<int>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no such port") << "COM7" << 0 << "Invalid or unsupported device";
+        QTest::newRow("no such port")
+            << "COM7" << int(serial::CommError::Code::None) << "Invalid or unsupported device";
         QTest::newRow("held by another program")
-            << "COM2" << int(serial::OpenFailure::kAlreadyOpen) << "The device is already open";
+            << "COM2" << int(serial::CommError::Code::Busy) << "The device is already open";
     }
     void portCannotBeOpened() {
         QFETCH(QString, port);
@@ -278,8 +279,9 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Rig r;
         r.settings.port = port;
-        if (failure) {
-            r.driver.failCall(radiosim::SimulatedDriver::Call::OpenComm, failure, 1);
+        if (failure != int(serial::CommError::Code::None)) {
+            r.faults.fail(testing::FaultyDriver::Call::OpenComm,
+                          serial::CommError(serial::CommError::Code(failure)));
         }
         r.show();
         QCOMPARE(r.statusLabel->text(), QStringLiteral("Error in comport selection"));

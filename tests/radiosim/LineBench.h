@@ -15,11 +15,11 @@ struct LineBench {
     radiosim::RadioModel radio;
     radiosim::SimulatedDriver driver{clock, radio};
     int id = 0;
-    // What the last reads reported: the negative results and the error words fetched then.
-    std::vector<std::uint16_t> errors;
+    // What the reads on the way reported, when they failed.
+    std::vector<serial::CommError::Code> errors;
 
     explicit LineBench(std::uint16_t rxQueue = 512, std::uint16_t txQueue = 700) {
-        id = driver.openComm("COM1", rxQueue, txQueue).id;
+        driver.openComm("COM1", rxQueue, txQueue, id);
     }
 
     void send(const std::vector<std::uint8_t>& bytes) {
@@ -29,13 +29,14 @@ struct LineBench {
     std::vector<std::uint8_t> read() {
         std::vector<std::uint8_t> got;
         for (;;) {
-            const int waiting = std::min(driver.receiveQueued(), 129);
             std::uint8_t buf[129];
-            if (driver.readComm(id, buf, 129) < 0) {
-                errors.push_back(driver.getCommError(id));
+            int taken = 0;
+            const serial::CommError e = driver.readComm(id, buf, 129, taken);
+            if (e.failed()) {
+                errors.push_back(e.code());
             }
-            got.insert(got.end(), buf, buf + waiting);
-            if (waiting < 129) {
+            got.insert(got.end(), buf, buf + taken);
+            if (taken < 129) {
                 return got;
             }
         }

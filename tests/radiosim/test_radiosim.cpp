@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LineBench.h"
+#include "tests/FaultyDriver.h"
 
 using namespace radiosim;
 using platform::ms;
@@ -338,7 +339,7 @@ private Q_SLOTS:
         b.send({0xAA, 0x00, 0x01});
         b.afterSent(50);
         QVERIFY(b.read().empty());
-        QCOMPARE(b.errors, std::vector<std::uint16_t>{SimulatedDriver::kCablePulledErrorWord});
+        QCOMPARE(b.errors, std::vector<serial::CommError::Code>{serial::CommError::Code::Gone});
         // Power switching cannot bring back a radio that is no longer there.
         b.driver.escapeCommFunction(b.id, serial::EscapeFunction::SetDtr);
         b.driver.escapeCommFunction(b.id, serial::EscapeFunction::ClearDtr);
@@ -378,22 +379,26 @@ private Q_SLOTS:
         b.send({'D'});
         b.clock.advance(100);
         std::uint8_t buf[129];
-        QCOMPARE(b.driver.readComm(b.id, buf, 129), -16);
-        QCOMPARE(b.driver.getCommError(b.id), std::uint16_t(serial::CommError::kRxOverflow));
+        int taken = 0;
+        serial::CommError e = b.driver.readComm(b.id, buf, 129, taken);
+        QCOMPARE(taken, 16);
+        QCOMPARE(e.lineErrors(), std::uint16_t(serial::LineError::kRxOverflow));
         QCOMPARE(std::string(buf, buf + 16), b.radio.displayText().substr(0, 16));
-        QCOMPARE(b.driver.readComm(b.id, buf, 129), 0);
-        QCOMPARE(b.driver.getCommError(b.id), std::uint16_t(0));
+        e = b.driver.readComm(b.id, buf, 129, taken);
+        QCOMPARE(taken, 0);
+        QVERIFY(e.ok());
         QCOMPARE(b.driver.receivedFromRadio().size(), std::size_t(56));
     }
 
     void injectedErrorReportedByOneRead() {
         LineBench b;
-        b.driver.injectCommError(serial::CommError::kParity);
+        b.driver.injectLineError(serial::LineError::kParity);
         std::uint8_t buf[129];
-        QVERIFY(b.driver.readComm(b.id, buf, 129) < 0);
-        QVERIFY(b.driver.readComm(b.id, buf, 129) == 0);
-        QCOMPARE(b.driver.getCommError(b.id), std::uint16_t(serial::CommError::kParity));
-        QCOMPARE(b.driver.getCommError(b.id), std::uint16_t(0));
+        int taken = 0;
+        const serial::CommError e = b.driver.readComm(b.id, buf, 129, taken);
+        QCOMPARE(e.code(), serial::CommError::Code::Other);
+        QCOMPARE(e.lineErrors(), std::uint16_t(serial::LineError::kParity));
+        QVERIFY(b.driver.readComm(b.id, buf, 129, taken).ok());
     }
 
     // Discarding the transmit queue stops what has not started; the byte on the line goes
@@ -402,7 +407,7 @@ private Q_SLOTS:
         LineBench b;
         b.send(Bytes(10, '#'));
         b.clock.advanceNs(2 * B + B / 2);
-        QCOMPARE(b.driver.flushComm(b.id, serial::Queue::Transmit), 0);
+        QVERIFY(b.driver.flushComm(b.id, serial::Queue::Transmit).ok());
         QCOMPARE(b.driver.transmitDoneAt(b.id), 3 * B);
         b.clock.advance(100);
         QCOMPARE(b.driver.sentToRadio().size(), std::size_t(3));
@@ -410,61 +415,72 @@ private Q_SLOTS:
         b.send({'D'});
         b.clock.advanceNs(B + ms(5) + 20 * B);
         QCOMPARE(b.driver.receiveQueued(), 20);
-        QCOMPARE(b.driver.flushComm(b.id, serial::Queue::Receive), 0);
+        QVERIFY(b.driver.flushComm(b.id, serial::Queue::Receive).ok());
         b.clock.advance(100);
         QCOMPARE(b.read().size(), std::size_t(36));
     }
 
     void openRules() {
+        using Code = serial::CommError::Code;
         platform::VirtualScheduler clock;
         RadioModel radio;
         SimulatedDriver driver(clock, radio);
+        int id = -1;
         for (const char* name : {"COM5", "com1", "", "COM1 "}) {
-            QCOMPARE(driver.openComm(name, 512, 512).id, serial::OpenFailure::kBadId);
+            QCOMPARE(driver.openComm(name, 512, 512, id).code(), Code::NotFound);
+            QCOMPARE(id, -1);
         }
-        const int first = driver.openComm("COM2", 512, 512).id;
+        int first = -1;
+        QVERIFY(driver.openComm("COM2", 512, 512, first).ok());
         QVERIFY(first >= 0);
-        QCOMPARE(driver.openComm("COM1", 512, 512).id, serial::OpenFailure::kAlreadyOpen);
-        QCOMPARE(driver.closeComm(first), 0);
-        const int second = driver.openComm("COM1", 512, 512).id;
+        QCOMPARE(driver.openComm("COM1", 512, 512, id).code(), Code::Busy);
+        QVERIFY(driver.closeComm(first).ok());
+        int second = -1;
+        QVERIFY(driver.openComm("COM1", 512, 512, second).ok());
         QVERIFY(second >= 0 && second != first);
         const std::uint8_t b = 0x41;
-        QCOMPARE(driver.writeComm(first, &b, 1), serial::OpenFailure::kNotOpen);
-        QCOMPARE(driver.escapeCommFunction(first, serial::EscapeFunction::SetDtr),
-                 serial::OpenFailure::kNotOpen);
+        QVERIFY(driver.writeComm(first, &b, 1).failed());
+        QVERIFY(driver.escapeCommFunction(first, serial::EscapeFunction::SetDtr).failed());
         QVERIFY(!radio.dtrSet());
         serial::Dcb dcb;
-        QCOMPARE(driver.buildCommDcb("COM1:9600,n,8,1", dcb), 0);
-        QCOMPARE(driver.setCommState(second, dcb), 0);
+        QVERIFY(driver.buildCommDcb("COM1:9600,n,8,1", dcb).ok());
+        QVERIFY(driver.setCommState(second, dcb).ok());
         QCOMPARE(driver.appliedDcb().baudRate, 9600u);
     }
 
-    // A failing call returns its code and changes nothing; a limited failure wears off.
+    // The tests' fault injection in front of the simulated radio: a failing call returns its
+    // error and changes nothing behind it; a limited failure wears off.
     void failingCalls() {
-        using Call = SimulatedDriver::Call;
+        using Call = testing::FaultyDriver::Call;
+        const serial::CommError refused(serial::CommError::Code::Other, QStringLiteral("refused"));
         const std::uint8_t wake = 0x41;
-        const std::vector<std::pair<Call, std::function<int(LineBench&)>>> cases = {
-            {Call::WriteComm, [&](LineBench& b) { return b.driver.writeComm(b.id, &wake, 1); }},
+        struct Rig {
+            LineBench b;
+            testing::FaultyDriver faults{b.driver};
+        };
+        const std::vector<std::pair<Call, std::function<serial::CommError(Rig&)>>> cases = {
+            {Call::WriteComm, [&](Rig& r) { return r.faults.writeComm(r.b.id, &wake, 1); }},
             {Call::EscapeCommFunction,
-             [](LineBench& b) {
-                 return b.driver.escapeCommFunction(b.id, serial::EscapeFunction::SetDtr);
+             [](Rig& r) {
+                 return r.faults.escapeCommFunction(r.b.id, serial::EscapeFunction::SetDtr);
              }},
-            {Call::FlushReceive,
-             [](LineBench& b) { return b.driver.flushComm(b.id, serial::Queue::Receive); }},
-            {Call::FlushTransmit,
-             [](LineBench& b) { return b.driver.flushComm(b.id, serial::Queue::Transmit); }},
+            {Call::FlushComm,
+             [](Rig& r) { return r.faults.flushComm(r.b.id, serial::Queue::Receive); }},
+            {Call::FlushComm,
+             [](Rig& r) { return r.faults.flushComm(r.b.id, serial::Queue::Transmit); }},
             {Call::ReadComm,
-             [](LineBench& b) {
+             [](Rig& r) {
                  std::uint8_t buf[129];
-                 return b.driver.readComm(b.id, buf, 129);
+                 int taken = 0;
+                 return r.faults.readComm(r.b.id, buf, 129, taken);
              }},
-            {Call::CloseComm, [](LineBench& b) { return b.driver.closeComm(b.id); }},
+            {Call::CloseComm, [](Rig& r) { return r.faults.closeComm(r.b.id); }},
             {Call::SetCommState,
-             [](LineBench& b) { return b.driver.setCommState(b.id, serial::Dcb{}); }},
+             [](Rig& r) { return r.faults.setCommState(r.b.id, serial::Dcb{}); }},
             {Call::BuildCommDcb,
-             [](LineBench& b) {
+             [](Rig& r) {
                  serial::Dcb dcb;
-                 return b.driver.buildCommDcb("COM1:9600,n,8,1", dcb);
+                 return r.faults.buildCommDcb("COM1:9600,n,8,1", dcb);
              }},
         };
         auto snapshot = [](LineBench& b) {
@@ -474,25 +490,30 @@ private Q_SLOTS:
                                        b.driver.dcbApplied()};
         };
         for (const auto& [call, make] : cases) {
-            LineBench b;
-            b.send({'D'});
-            b.clock.advance(100);
-            b.send(Bytes(5, '#'));
-            const auto before = snapshot(b);
-            b.driver.failCall(call, -7, 1);
-            QCOMPARE(make(b), -7);
-            QCOMPARE(snapshot(b), before);
-            QVERIFY(make(b) >= 0);
+            Rig r;
+            r.b.send({'D'});
+            r.b.clock.advance(100);
+            r.b.send(Bytes(5, '#'));
+            const auto before = snapshot(r.b);
+            r.faults.fail(call, refused, 1);
+            const serial::CommError e = make(r);
+            QCOMPARE(e.code(), refused.code());
+            QCOMPARE(e.text(), refused.text());
+            QCOMPARE(snapshot(r.b), before);
+            QVERIFY(make(r).ok());
         }
 
-        LineBench b;
-        b.driver.closeComm(b.id);
-        b.driver.failCall(SimulatedDriver::Call::OpenComm, serial::OpenFailure::kHardwareLocked);
-        QCOMPARE(b.driver.openComm("COM1", 512, 512).id, serial::OpenFailure::kHardwareLocked);
-        QCOMPARE(b.driver.openComm("COM1", 512, 512).id, serial::OpenFailure::kHardwareLocked);
-        QVERIFY(!b.driver.isOpen());
-        b.driver.clearFailures();
-        QVERIFY(b.driver.openComm("COM1", 512, 512).id >= 0);
+        Rig r;
+        r.faults.closeComm(r.b.id);
+        r.faults.fail(Call::OpenComm, serial::CommError(serial::CommError::Code::Busy),
+                      testing::FaultyDriver::kAlways);
+        int id = -1;
+        QCOMPARE(r.faults.openComm("COM1", 512, 512, id).code(), serial::CommError::Code::Busy);
+        QCOMPARE(r.faults.openComm("COM1", 512, 512, id).code(), serial::CommError::Code::Busy);
+        QVERIFY(!r.b.driver.isOpen());
+        r.faults.clearFailures();
+        QVERIFY(r.faults.openComm("COM1", 512, 512, id).ok());
+        QVERIFY(id >= 0);
     }
 
     void keypadAndDisplay_data() {

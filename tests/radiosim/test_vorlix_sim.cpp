@@ -26,10 +26,10 @@ struct Port {
     Bytes got;
 
     bool open() {
-        id = driver.openComm("COM1", 512, 700).id;
         serial::Dcb dcb;
-        return id >= 0 && driver.buildCommDcb("COM1:9600,n,8,1", dcb) == 0 &&
-               driver.setCommState(id, dcb) == 0;
+        return driver.openComm("COM1", 512, 700, id).ok() &&
+               driver.buildCommDcb("COM1:9600,n,8,1", dcb).ok() &&
+               driver.setCommState(id, dcb).ok();
     }
     void send(const Bytes& bytes) {
         driver.writeComm(id, bytes.data(), static_cast<int>(bytes.size()));
@@ -41,8 +41,9 @@ struct Port {
         got.clear();
         while (got.size() < n && t.elapsed() < deadlineMs) {
             std::uint8_t buf[129];
-            const int r = driver.readComm(id, buf, 129);
-            got.insert(got.end(), buf, buf + std::max(r, 0));
+            int taken = 0;
+            driver.readComm(id, buf, 129, taken);
+            got.insert(got.end(), buf, buf + taken);
             if (got.size() < n) {
                 QTest::qWait(2);
             }
@@ -155,7 +156,7 @@ private Q_SLOTS:
             frame.push_back(static_cast<std::uint8_t>((256 - sum % 256) % 256));
             port.send(frame);
             QCOMPARE(port.expect(1), Bytes{0xAA});
-            QCOMPARE(port.driver.closeComm(port.id), 0);
+            QVERIFY(port.driver.closeComm(port.id).ok());
         }
         // The simulator sees the port closed only while nobody has it open: the next program
         // comes once it has, as a technician's next start does.
@@ -220,16 +221,17 @@ private Q_SLOTS:
         QVERIFY(sim.waitForFinished(10000));
         QCOMPARE(sim.exitCode(), 0);
         QVERIFY(sim.readAllStandardOutput().contains("ended: cable pulled"));
-        bool reported = false;
+        serial::CommError reported;
         QTRY_VERIFY_WITH_TIMEOUT(
-            reported ||
+            reported.failed() ||
                 [&] {
                     std::uint8_t buf[129];
-                    return reported = port.driver.readComm(port.id, buf, 129) < 0;
+                    int taken = 0;
+                    reported = port.driver.readComm(port.id, buf, 129, taken);
+                    return reported.failed();
                 }(),
             5000);
-        QCOMPARE(port.driver.getCommError(port.id),
-                 std::uint16_t(serial::CommError::kDeviceFailed));
+        QCOMPARE(reported.code(), serial::CommError::Code::Gone);
     }
 };
 

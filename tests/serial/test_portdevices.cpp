@@ -132,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(found->device, device);
         QCOMPARE(int(found->source), source);
         // The driver is handed the same answer.
-        QCOMPARE(devices.lookup()(port.toStdString()), device);
+        QCOMPARE(devices.lookup()(port.toStdString())->device, device);
         QCOMPARE(devices.all()[PortDevices::portNames().indexOf(port)].device, device);
     }
 
@@ -144,7 +144,7 @@ private Q_SLOTS:
         const PortDevices devices(ini);
         for (const char* name : {"COM7", "com1", "COM0", "", "/dev/ttyUSB0"}) {
             QVERIFY2(!devices.find(QString::fromLatin1(name)), name);
-            QVERIFY2(devices.lookup()(name).isEmpty(), name);
+            QVERIFY2(!devices.lookup()(name), name);
         }
     }
 

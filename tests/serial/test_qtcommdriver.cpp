@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -12,14 +13,17 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/Dialogs.h"
 #include "platform/RecordingDialogs.h"
 #include "platform/VirtualScheduler.h"
+#include "serial/PortDevices.h"
 #include "serial/QtCommDriver.h"
 #include "serial/SerialPort.h"
+#include "tests/FaultyDriver.h"
 #include "tests/Skip.h"
 
 using namespace serial;
@@ -84,6 +88,16 @@ struct Pty {
     QString slave;
 };
 
+// The identifier an open gives, or -1 when it fails.
+int opened(CommDriver& driver, const char* name) {
+    int id = -1;
+    return driver.openComm(name, 512, 700, id).ok() ? id : -1;
+}
+CommError::Code openFailure(CommDriver& driver, const char* name) {
+    int id = -1;
+    return driver.openComm(name, 512, 700, id).code();
+}
+
 std::vector<std::uint8_t> pattern(int n) {
     std::vector<std::uint8_t> out;
     for (int i = 0; i < n; ++i) {
@@ -146,17 +160,20 @@ private Q_SLOTS:
         }
         qputenv("VORLIX_COM2", "/nonexistent/ttyVORLIX");
         platform::VirtualScheduler clock;
-        QtCommDriver driver(clock, [&pty](const std::string& name) {
-            return name == "COM2" ? pty.slave : QString();
+        QtCommDriver driver(clock, [&pty](const std::string& name) -> std::optional<PortDevice> {
+            if (name != "COM2") {
+                return std::nullopt;
+            }
+            return PortDevice{QStringLiteral("COM2"), pty.slave, DeviceSource::Environment};
         });
-        const int id = driver.openComm("COM2", 512, 700).id;
+        const int id = opened(driver, "COM2");
         qunsetenv("VORLIX_COM2");
         QCOMPARE(id, 1);
         const std::uint8_t byte = 0x41;
-        QCOMPARE(driver.writeComm(id, &byte, 1), 1);
+        QVERIFY(driver.writeComm(id, &byte, 1).ok());
         QCOMPARE(pty.receive(1, [] {}), std::vector<std::uint8_t>{0x41});
-        QCOMPARE(driver.openComm("COM1", 512, 700).id, OpenFailure::kBadId);
-        QCOMPARE(driver.closeComm(id), 0);
+        QCOMPARE(openFailure(driver, "COM1"), CommError::Code::NotFound);
+        QVERIFY(driver.closeComm(id).ok());
     }
 
     void bytesBothWaysWithoutEventLoop() {
@@ -171,7 +188,7 @@ private Q_SLOTS:
 
         // A pseudo-terminal has no modem lines: the driver refuses, the port object ignores
         // it, and nothing of it stays behind to disturb reads and writes.
-        QVERIFY(r.driver.escapeCommFunction(r.port.commId(), EscapeFunction::SetDtr) < 0);
+        QVERIFY(r.driver.escapeCommFunction(r.port.commId(), EscapeFunction::SetDtr).failed());
         r.port.setRts();
         r.port.clearDtr();
         r.port.setDtr();
@@ -212,31 +229,79 @@ private Q_SLOTS:
 
     // Closing must not hang up the line: on the service cable a dropped DTR switches the
     // radio on again. The device is left without hang-up-on-close after the port closes.
-    void closeLeavesTheLinesAlone() {
+    // The cable's DTR keeps the radio off only while nothing drops it: every way the port
+    // ends leaves hang-up on close turned off, so the last close of the device leaves the
+    // lines as the program set them.
+    void everyCloseLeavesTheLinesAlone_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the port's close") << "close";
+        QTest::newRow("a close that stops at a failed discard, then the driver goes")
+            << "failed discard";
+        QTest::newRow("the driver goes with the port open") << "driver goes";
+        QTest::newRow("the program ends with the port open") << "program ends";
+    }
+    void everyCloseLeavesTheLinesAlone() {
+        QFETCH(QString, how);
         Pty pty;
         if (!pty.ok()) {
             VORLIX_SKIP("no pseudo-terminal available");
         }
-        const int probe = ::open(pty.slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-        QVERIFY(probe >= 0);
-        termios tio{};
-        QVERIFY(::tcgetattr(probe, &tio) == 0);
-        tio.c_cflag |= HUPCL;
-        QVERIFY(::tcsetattr(probe, TCSANOW, &tio) == 0);
-        ::close(probe);
+        const QByteArray device = pty.slave.toLocal8Bit();
+        const auto hangsUp = [&device] {
+            const int probe = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            termios tio{};
+            const bool set = probe >= 0 && ::tcgetattr(probe, &tio) == 0 && (tio.c_cflag & HUPCL);
+            if (probe >= 0) {
+                ::close(probe);
+            }
+            return set;
+        };
+        // The device as a system sets a serial port up: it hangs up on the last close.
         {
-            Rig r(pty);
-            r.open(QStringLiteral("COM1"));
-            QCOMPARE(r.port.statusText(), QStringLiteral("OK"));
-            r.port.setDtr();
-            r.port.close();
-            QCOMPARE(r.port.statusText(), QStringLiteral("Close OK"));
+            const int probe = ::open(device.constData(), O_RDWR | O_NOCTTY);
+            QVERIFY(probe >= 0);
+            termios tio{};
+            QVERIFY(::tcgetattr(probe, &tio) == 0);
+            tio.c_cflag |= HUPCL;
+            QVERIFY(::tcsetattr(probe, TCSANOW, &tio) == 0);
+            ::close(probe);
+            QVERIFY(hangsUp());
         }
-        const int after = ::open(pty.slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-        QVERIFY(after >= 0);
-        QVERIFY(::tcgetattr(after, &tio) == 0);
-        ::close(after);
-        QVERIFY2(!(tio.c_cflag & HUPCL), "the port still hangs up the line when closed");
+        if (how == QLatin1String("program ends")) {
+            // A program that is killed or ends without closing: the system closes the device.
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                Rig r(pty);
+                r.open(QStringLiteral("COM1"));
+                r.port.setDtr();
+                ::_exit(r.port.statusText() == QLatin1String("OK") ? 0 : 1);
+            }
+            int status = -1;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            platform::VirtualScheduler clock;
+            auto driver = std::make_unique<QtCommDriver>(clock);
+            testing::FaultyDriver faults(*driver);
+            SerialPort port(faults);
+            qputenv("VORLIX_COM1", device);
+            port.open(QStringLiteral("COM1"), 512, 700);
+            qunsetenv("VORLIX_COM1");
+            QCOMPARE(port.statusText(), QStringLiteral("OK"));
+            port.setDtr();
+            if (how == QLatin1String("close")) {
+                port.close();
+                QCOMPARE(port.statusText(), QStringLiteral("Close OK"));
+            } else if (how == QLatin1String("failed discard")) {
+                faults.failFlush(Queue::Transmit);
+                port.close();
+                QCOMPARE(port.statusText(), QStringLiteral("Error5"));
+                QVERIFY(port.isOpen());
+            }
+            driver.reset();
+        }
+        QVERIFY2(!hangsUp(), "the device still hangs up the line when it is closed");
     }
 
     // A burst of n bytes queued at t has left the line at max(t, end of the one before) +
@@ -253,10 +318,10 @@ private Q_SLOTS:
         QVERIFY(!r.port.transmitPending());
 
         const std::uint8_t bytes[10] = {};
-        QCOMPARE(r.driver.writeComm(id, bytes, 4), 4);
+        QVERIFY(r.driver.writeComm(id, bytes, 4).ok());
         QCOMPARE(r.driver.transmitDoneAt(id), ms(5) + 4 * kByteTimeNs);
         r.clock.advanceNs(2 * kByteTimeNs);
-        QCOMPARE(r.driver.writeComm(id, bytes, 3), 3);  // queued behind the first
+        QVERIFY(r.driver.writeComm(id, bytes, 3).ok());  // queued behind the first
         QCOMPARE(r.driver.transmitDoneAt(id), ms(5) + 7 * kByteTimeNs);
         r.clock.advanceNs(5 * kByteTimeNs - 1);
         QVERIFY(r.port.transmitPending());
@@ -282,8 +347,32 @@ private Q_SLOTS:
         qputenv("VORLIX_COM2", "/nonexistent/ttyVORLIX");
         r.open(QStringLiteral("COM2"));
         qunsetenv("VORLIX_COM2");
-        QCOMPARE(r.dialogs.texts(), QStringList({"Invalid or unsupported device"}));
+        // The message of old, and on the line after it which device the port opened and why.
+        QCOMPARE(r.dialogs.texts(),
+                 QStringList({"Invalid or unsupported device\nCOM2 is /nonexistent/ttyVORLIX "
+                              "(environment variable VORLIX_COM2): the device does not exist."}));
         QVERIFY(r.port.openFailed());
+
+        // A device the command line named is called by its own path, never by the port name
+        // it is opened under.
+        {
+            PortDevices devices;
+            devices.setCommandLineDevice(QStringLiteral("COM1"),
+                                         QStringLiteral("/nonexistent/ttyUSB7"));
+            platform::VirtualScheduler clock;
+            QtCommDriver driver(clock, devices.lookup());
+            SerialPort port(driver);
+            QCOMPARE(port.open(QStringLiteral("COM1"), 512, 700).message,
+                     QStringLiteral("Invalid or unsupported device\n/nonexistent/ttyUSB7: the "
+                                    "device does not exist."));
+            // Something there that is no serial device.
+            devices.setCommandLineDevice(QStringLiteral("COM1"), QStringLiteral("/"));
+            QtCommDriver second(clock, devices.lookup());
+            SerialPort other(second);
+            QCOMPARE(other.open(QStringLiteral("COM1"), 512, 700).message,
+                     QStringLiteral("Invalid or unsupported device\n/: the device is not a "
+                                    "serial port."));
+        }
 
         // The device is held by this program; a second one is refused.
         r.dialogs.clear();
@@ -291,12 +380,12 @@ private Q_SLOTS:
         QVERIFY(!r.port.openFailed());
         platform::VirtualScheduler otherClock;
         QtCommDriver other(otherClock);
-        QCOMPARE(other.openComm("COM1", 512, 700).id, OpenFailure::kAlreadyOpen);
-        QCOMPARE(r.driver.openComm("COM1", 512, 700).id, OpenFailure::kAlreadyOpen);
+        QCOMPARE(openFailure(other, "COM1"), CommError::Code::Busy);
+        QCOMPARE(openFailure(r.driver, "COM1"), CommError::Code::Busy);
         r.port.close();
-        const int id = other.openComm("COM1", 512, 700).id;
+        const int id = opened(other, "COM1");
         QVERIFY(id >= 0);
-        QCOMPARE(other.closeComm(id), 0);
+        QVERIFY(other.closeComm(id).ok());
     }
 
     // One device is one device whatever it is called: a second program that names it another
@@ -339,20 +428,20 @@ private Q_SLOTS:
         QtCommDriver first(clock);
         QtCommDriver second(clock);
         qputenv("VORLIX_COM1", QFile::encodeName(names[firstName]));
-        const int id = first.openComm("COM1", 512, 700).id;
+        const int id = opened(first, "COM1");
         QVERIFY(id >= 0);
         qputenv("VORLIX_COM1", QFile::encodeName(names[secondName]));
         qputenv("VORLIX_COM2", QFile::encodeName(names[secondName]));
-        QCOMPARE(second.openComm("COM1", 512, 700).id, OpenFailure::kAlreadyOpen);
+        QCOMPARE(openFailure(second, "COM1"), CommError::Code::Busy);
         // The same program too, when two of its ports name one device.
-        QCOMPARE(first.openComm("COM2", 512, 700).id, OpenFailure::kAlreadyOpen);
+        QCOMPARE(openFailure(first, "COM2"), CommError::Code::Busy);
         qunsetenv("VORLIX_COM2");
 
-        QCOMPARE(first.closeComm(id), 0);
-        const int again = second.openComm("COM1", 512, 700).id;
+        QVERIFY(first.closeComm(id).ok());
+        const int again = opened(second, "COM1");
         qunsetenv("VORLIX_COM1");
         QVERIFY(again >= 0);
-        QCOMPARE(second.closeComm(again), 0);
+        QVERIFY(second.closeComm(again).ok());
     }
 
     // A program on QSerialPort that holds the device by its own name is seen through its lock
@@ -372,12 +461,12 @@ private Q_SLOTS:
         platform::VirtualScheduler clock;
         QtCommDriver driver(clock);
         qputenv("VORLIX_COM1", QFile::encodeName(link));
-        QCOMPARE(driver.openComm("COM1", 512, 700).id, OpenFailure::kAlreadyOpen);
+        QCOMPARE(openFailure(driver, "COM1"), CommError::Code::Busy);
         other.close();
-        const int id = driver.openComm("COM1", 512, 700).id;
+        const int id = opened(driver, "COM1");
         qunsetenv("VORLIX_COM1");
         QVERIFY(id >= 0);
-        QCOMPARE(driver.closeComm(id), 0);
+        QVERIFY(driver.closeComm(id).ok());
     }
 
     // Other serial tools hold a device with flock(), as this driver does. A device such a tool
@@ -397,7 +486,10 @@ private Q_SLOTS:
         Rig r(pty);
         r.open(QStringLiteral("COM1"));
         QVERIFY(r.port.openFailed());
-        QCOMPARE(r.dialogs.texts(), QStringList({"The device is already open"}));
+        QCOMPARE(r.dialogs.texts(),
+                 QStringList({"The device is already open\nCOM1 is " + pty.slave +
+                              " (environment variable VORLIX_COM1): the device is in use by "
+                              "another program."}));
         int exclusive = 0;
         QCOMPARE(::ioctl(other, TIOCGEXCL, &exclusive), 0);
         QVERIFY2(exclusive != 0, "the refused open took the other tool's exclusive hold away");

@@ -7,10 +7,13 @@
 #include "platform/Dialogs.h"
 #include "platform/RecordingDialogs.h"
 #include "serial/SerialPort.h"
+#include "tests/FaultyDriver.h"
 
 using namespace serial;
 using serial::testing::FakeCommDriver;
-using Call = FakeCommDriver::Call;
+using ::testing::FaultyDriver;
+using Call = FaultyDriver::Call;
+using Code = CommError::Code;
 using Variant = SerialPort::Variant;
 
 Q_DECLARE_METATYPE(SerialPort::Variant)
@@ -44,7 +47,8 @@ struct Rig {
     }
     const SerialPort::RxBuffer& rx() const { return port.rxBuffer(); }
 
-    FakeCommDriver driver;
+    FakeCommDriver line;
+    FaultyDriver driver{line};
     platform::RecordingDialogs dialogs{QStringLiteral("RadLoad")};
     SerialPort port;
 };
@@ -72,7 +76,7 @@ private Q_SLOTS:
     void opensWithFixedLineSettings() {
         QFETCH(QString, name);
         Rig r;
-        r.driver.setNextId(3);
+        r.line.setNextId(3);
         r.openPort(name);
         QCOMPARE(r.driver.log(),
                  QStringList({"openComm " + name + " 512 700",
@@ -81,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(r.port.commId(), 3);
         QVERIFY(!r.port.openFailed());
         QVERIFY(r.port.isOpen());
-        const Dcb& dcb = r.driver.appliedDcb();
+        const Dcb& dcb = r.line.appliedDcb();
         QCOMPARE(dcb.baudRate, 9600u);
         QCOMPARE(dcb.parity, 'n');
         QCOMPARE(dcb.byteSize, 8);
@@ -90,40 +94,42 @@ private Q_SLOTS:
         QVERIFY(r.dialogs.texts().isEmpty());
     }
 
+    // Each way an open fails: the text it has of old, and on the line after it the driver's
+    // words for which device the port opened and why; a failure without a text of old has the
+    // driver's words alone.
     void openFailureShowsItsMessage_data() {
         QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("driverText");
         QTest::addColumn<QString>("message");  // empty: no message at all
-        QTest::newRow("-1") << -1 << "Invalid or unsupported device";
-        QTest::newRow("-2") << -2 << "The device is already open";
-        QTest::newRow("-3") << -3 << "The device is not open";
-        QTest::newRow("-4") << -4 << "Cannot allocate the queues";
-        QTest::newRow("-5") << -5 << "The default parameters are in error";
-        QTest::newRow("-6") << -6 << "";
-        QTest::newRow("-9") << -9 << "";
-        QTest::newRow("-10") << -10 << "The hardware is locked by another device";
-        QTest::newRow("-11") << -11 << "The specified byte size is invalid";
-        QTest::newRow("-12") << -12 << "Baud rate is unsupported";
-        QTest::newRow("-13") << -13 << "";
-        QTest::newRow("-32768") << -32768 << "";
-        // A failure the table has no text for, which the driver describes itself.
-        QTest::newRow("access") << int(OpenFailure::kAccessDenied)
+        const QString why = QStringLiteral("COM1 is /dev/x (settings file): why");
+        QTest::newRow("not found")
+            << int(Code::NotFound) << why << "Invalid or unsupported device\n" + why;
+        QTest::newRow("not a serial device")
+            << int(Code::Unsupported) << why << "Invalid or unsupported device\n" + why;
+        QTest::newRow("gone") << int(Code::Gone) << why << "Invalid or unsupported device\n" + why;
+        QTest::newRow("busy") << int(Code::Busy) << why << "The device is already open\n" + why;
+        QTest::newRow("busy, no words") << int(Code::Busy) << ""
+                                        << "The device is already open";
+        QTest::newRow("denied") << int(Code::Denied) << "COM1 is /dev/x: permission denied"
                                 << "COM1 is /dev/x: permission denied";
+        QTest::newRow("other") << int(Code::Other) << why << why;
+        QTest::newRow("other, no words") << int(Code::Other) << ""
+                                         << "";
     }
     void openFailureShowsItsMessage() {
         QFETCH(int, code);
+        QFETCH(QString, driverText);
         QFETCH(QString, message);
         Rig r;
-        r.driver.setOpenFailureText(OpenFailure::kAccessDenied,
-                                    QStringLiteral("COM1 is /dev/x: permission denied"));
-        // An earlier open and close leave the identifier at 5 and the last result at -77;
-        // the failed open must change neither.
-        r.driver.setNextId(5);
+        // An earlier open and close leave the identifier at 5 and the last result at a failed
+        // close's; the failed open must change neither.
+        r.line.setNextId(5);
         r.open();
-        r.driver.fail(Call::CloseComm, -77);
+        r.driver.fail(Call::CloseComm);
         r.port.close();
         r.driver.clearLog();
 
-        r.driver.fail(Call::OpenComm, code);
+        r.driver.fail(Call::OpenComm, CommError(Code(code), driverText));
         r.openPort(QStringLiteral("COM1"));
         QCOMPARE(r.dialogs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
         if (!message.isEmpty()) {
@@ -132,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(r.port.openFailed());
         QCOMPARE(r.port.statusText(), QStringLiteral("Error1"));
         QCOMPARE(r.port.commId(), 5);
-        QCOMPARE(r.port.commResult(), -77);
+        QCOMPARE(r.port.commResult(), -1);
         QCOMPARE(r.driver.log(), QStringList({"openComm COM1 512 700"}));
         QVERIFY(!r.port.isOpen());
     }
@@ -175,7 +181,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QFETCH(QStringList, calls);
         Rig r;
-        r.driver.fail(Call(failing), -1);
+        r.driver.fail(Call(failing), FaultyDriver::refused());
         r.openPort(QStringLiteral("COM2"));
         QCOMPARE(r.driver.log(), calls);
         QCOMPARE(r.port.statusText(), status);
@@ -190,7 +196,7 @@ private Q_SLOTS:
         r.port.close();
         QCOMPARE(r.driver.log(),
                  QStringList({"writeComm 1 41", "flushComm 1 0", "flushComm 1 1", "closeComm 1"}));
-        QVERIFY(!r.driver.anyOpen());
+        QVERIFY(!r.line.anyOpen());
     }
 
     void sendFailureStatus_data() {
@@ -204,7 +210,7 @@ private Q_SLOTS:
         QFETCH(QString, afterGoodSend);
         Rig r(variant);
         r.open();
-        r.driver.fail(Call::WriteComm, -1);
+        r.driver.fail(Call::WriteComm, FaultyDriver::refused());
         r.port.sendByte(0x02);
         QCOMPARE(r.port.statusText(), QStringLiteral("Error4"));
         QCOMPARE(r.port.commResult(), -1);
@@ -212,7 +218,7 @@ private Q_SLOTS:
         r.port.sendByte(0x03);
         QCOMPARE(r.port.statusText(), afterGoodSend);
         QCOMPARE(r.port.commResult(), 1);
-        QCOMPARE(r.driver.sent(), (std::vector<std::uint8_t>{0x41, 0x03}));
+        QCOMPARE(r.line.sent(), (std::vector<std::uint8_t>{0x41, 0x03}));
         QVERIFY(r.dialogs.texts().isEmpty());
     }
 
@@ -244,11 +250,11 @@ private Q_SLOTS:
         r.port.sendByte(0x55);
         r.driver.clearLog();
         if (failingStep == 1) {
-            r.driver.failFlush(Queue::Transmit, -1);
+            r.driver.failFlush(Queue::Transmit);
         } else if (failingStep == 2) {
-            r.driver.failFlush(Queue::Receive, -1);
+            r.driver.failFlush(Queue::Receive);
         } else if (failingStep == 3) {
-            r.driver.fail(Call::CloseComm, -1);
+            r.driver.fail(Call::CloseComm, FaultyDriver::refused());
         }
         r.port.close();
         QCOMPARE(r.driver.log(), calls);
@@ -270,23 +276,23 @@ private Q_SLOTS:
         Rig r;
         r.open();
         r.port.sendByte(0x41);
-        r.driver.receive({1, 2});
+        r.line.receive({1, 2});
         r.driver.clearLog();
 
         r.port.discardReceived();
         QCOMPARE(r.driver.log(), QStringList({"flushComm 1 1"}));
-        QCOMPARE(r.driver.txQueue().size(), 1u);
-        QCOMPARE(r.driver.waiting(), 0u);
+        QCOMPARE(r.line.txQueue().size(), 1u);
+        QCOMPARE(r.line.waiting(), 0u);
 
         r.driver.clearLog();
         r.port.discardQueues();
         QCOMPARE(r.driver.log(), QStringList({"flushComm 1 0", "flushComm 1 1"}));
-        QVERIFY(r.driver.txQueue().empty());
+        QVERIFY(r.line.txQueue().empty());
 
         // The line calls report nothing, not even a failure.
         r.driver.clearLog();
-        r.driver.fail(Call::EscapeCommFunction, -1, FakeCommDriver::kAlways);
-        r.driver.fail(Call::FlushComm, -1, FakeCommDriver::kAlways);
+        r.driver.fail(Call::EscapeCommFunction, FaultyDriver::refused(), FaultyDriver::kAlways);
+        r.driver.fail(Call::FlushComm, FaultyDriver::refused(), FaultyDriver::kAlways);
         r.port.setRts();
         r.port.clearRts();
         r.port.setDtr();
@@ -310,7 +316,7 @@ private Q_SLOTS:
         QCOMPARE(r.driver.log(), QStringList({"readComm 1 129"}));
 
         // 200 waiting: 129, then the other 71; position 129 is never written.
-        r.driver.receive(bytes(200, 0));
+        r.line.receive(bytes(200, 0));
         QCOMPARE(r.poll(), 129);
         QCOMPARE(r.rx()[0], 0);
         QCOMPARE(r.rx()[128], 128);
@@ -320,10 +326,10 @@ private Q_SLOTS:
         QCOMPARE(r.rx()[70], 199);
         QCOMPARE(r.rx()[71], 71);  // left from the poll before
         QCOMPARE(r.rx()[128], 128);
-        QCOMPARE(r.driver.waiting(), 0u);
+        QCOMPARE(r.line.waiting(), 0u);
 
         // Three bytes overwrite positions 0 to 2 only.
-        r.driver.receive({0x02, 0x06, 0xFA});
+        r.line.receive({0x02, 0x06, 0xFA});
         QCOMPARE(r.poll(), 3);
         QCOMPARE(r.rx()[2], 0xFA);
         QCOMPARE(r.rx()[3], 132);
@@ -338,37 +344,41 @@ private Q_SLOTS:
 
     void receiveErrorShowsMessageForExactWord_data() {
         QTest::addColumn<int>("word");
+        QTest::addColumn<bool>("gone");
         QTest::addColumn<QString>("message");
-        QTest::newRow("0x0001") << 0x0001 << "Receiving queue overflowed";
+        QTest::newRow("0x0001") << 0x0001 << false << "Receiving queue overflowed";
         QTest::newRow("0x0002")
-            << 0x0002
+            << 0x0002 << false
             << "Character was not read from the hardware before the next character arrived";
-        QTest::newRow("0x0004") << 0x0004 << "Hardware detected a parity error";
-        QTest::newRow("0x0008") << 0x0008 << "Hardware detected a framing error";
-        QTest::newRow("0x0010") << 0x0010 << "Hardware detected a break condition";
-        QTest::newRow("0x0020") << 0x0020 << "CTS (clear-to-send) timeout";
-        QTest::newRow("0x0040") << 0x0040 << "DSR (data-set-ready) timeout";
-        QTest::newRow("0x0100") << 0x0100 << "Transmission queue full";
-        QTest::newRow("0x0006 two bits") << 0x0006 << "Receive Error!";
-        QTest::newRow("0x0000") << 0x0000 << "Receive Error!";
-        QTest::newRow("device failed") << int(CommError::kDeviceFailed) << "Receive Error!";
+        QTest::newRow("0x0004") << 0x0004 << false << "Hardware detected a parity error";
+        QTest::newRow("0x0008") << 0x0008 << false << "Hardware detected a framing error";
+        QTest::newRow("0x0010") << 0x0010 << false << "Hardware detected a break condition";
+        QTest::newRow("0x0020") << 0x0020 << false << "CTS (clear-to-send) timeout";
+        QTest::newRow("0x0040") << 0x0040 << false << "DSR (data-set-ready) timeout";
+        QTest::newRow("0x0100") << 0x0100 << false << "Transmission queue full";
+        QTest::newRow("0x0006 two bits") << 0x0006 << false << "Receive Error!";
+        QTest::newRow("0x0000") << 0x0000 << false << "Receive Error!";
+        QTest::newRow("device gone") << 0x0000 << true << "Receive Error!";
     }
     void receiveErrorShowsMessageForExactWord() {
         QFETCH(int, word);
+        QFETCH(bool, gone);
         QFETCH(QString, message);
         Rig r;
         r.open();
-        r.driver.receive({0x00, 0x00, 0x77});
+        r.line.receive({0x00, 0x00, 0x77});
         r.poll();
         r.driver.clearLog();
-        r.driver.receive({0x10, 0x20, 0x30});
-        r.driver.setErrorWord(static_cast<std::uint16_t>(word));
-        r.driver.fail(Call::ReadComm, -2);  // two bytes still delivered
+        r.line.receive({0x10, 0x20, 0x30});
+        // Two bytes still delivered with the failure.
+        r.driver.failRead(gone ? CommError(Code::Gone, QStringLiteral("pulled out"))
+                               : CommError::line(static_cast<std::uint16_t>(word)),
+                          2);
         QCOMPARE(r.poll(), 0xFE);
         QCOMPARE(r.port.commResult(), -2);
         QCOMPARE(r.dialogs.texts(), QStringList{message});
         QCOMPARE(r.dialogs.entries().front().kind, platform::RecordingDialogs::Kind::Message);
-        QCOMPARE(r.driver.log(), QStringList({"readComm 1 129", "getCommError 1"}));
+        QCOMPARE(r.driver.log(), QStringList({"readComm 1 129"}));
         QCOMPARE(r.rx()[0], 0x10);
         QCOMPARE(r.rx()[1], 0x20);
         QCOMPARE(r.rx()[2], 0x77);
@@ -392,12 +402,12 @@ private Q_SLOTS:
             r.open();
             r.port.close();
         } else {
-            r.driver.fail(Call::OpenComm, OpenFailure::kAlreadyOpen);
+            r.driver.fail(Call::OpenComm, FaultyDriver::refused(Code::Busy));
             r.openPort(QStringLiteral("COM1"), 512, 512);
         }
         r.driver.clearLog();
         r.dialogs.clear();
-        r.driver.receive({1, 2, 3});
+        r.line.receive({1, 2, 3});
 
         r.port.setDtr();
         r.port.setRts();
@@ -414,7 +424,7 @@ private Q_SLOTS:
         QCOMPARE(r.rx()[1], before);
         std::uint8_t display[28];
         std::memset(display, ' ', sizeof display);
-        QCOMPARE(r.port.read(display, 28), 0);
+        QCOMPARE(r.port.read(display, 28).result, 0);
         QCOMPARE(display[0], ' ');
         QVERIFY(!r.port.transmitPending());
         r.port.close();
@@ -422,16 +432,16 @@ private Q_SLOTS:
 
         QVERIFY(r.driver.log().isEmpty());
         QVERIFY(r.dialogs.texts().isEmpty());
-        QVERIFY(!r.driver.anyOpen());
+        QVERIFY(!r.line.anyOpen());
     }
 
     // The panel keeps the failure code as its identifier and says nothing at all.
     void panelOpenFailureIsSilent() {
         Rig r(Variant::Keypanel);
-        r.driver.fail(Call::OpenComm, OpenFailure::kAlreadyOpen);
+        r.driver.fail(Call::OpenComm, FaultyDriver::refused(Code::Busy));
         r.openPort(QStringLiteral("COM2"), 512, 512);
         QCOMPARE(r.driver.log(), QStringList({"openComm COM2 512 512"}));
-        QCOMPARE(r.port.commId(), OpenFailure::kAlreadyOpen);
+        QCOMPARE(r.port.commId(), -2);
         QVERIFY(!r.port.openFailed());
         QVERIFY(r.port.statusText().isEmpty());
         QVERIFY(r.dialogs.texts().isEmpty());
@@ -441,15 +451,15 @@ private Q_SLOTS:
     void panelDisplayReadTakesBytesAsTheyAre() {
         Rig r(Variant::Keypanel);
         r.open();
-        r.driver.receive(bytes(40, 'A'));
+        r.line.receive(bytes(40, 'A'));
         std::uint8_t display[51];
         std::memset(display, ' ', sizeof display);
-        QCOMPARE(r.port.read(display, 28), 28);
+        QCOMPARE(r.port.read(display, 28).result, 28);
         QCOMPARE(display[0], 'A');
         QCOMPARE(display[27], 'A' + 27);
         QCOMPARE(display[28], ' ');
         QCOMPARE(r.port.commResult(), 28);
-        QCOMPARE(r.port.read(display, 28), 12);
+        QCOMPARE(r.port.read(display, 28).result, 12);
         QCOMPARE(r.driver.log(), QStringList({"readComm 1 28", "readComm 1 28"}));
         QVERIFY(r.dialogs.texts().isEmpty());
     }
