@@ -126,11 +126,11 @@ bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial:
     if (const auto device = m_devices ? m_devices->find(through) : std::nullopt) {
         m_device = device->device;
         // A device the command line named for the run is what the user knows it by.
-        if (device->source == serial::DeviceSource::CommandLine) {
-            m_portShown = device->device;
-        }
-        through +=
-            QStringLiteral(" (%1, %2)").arg(device->device, serial::PortDevices::describe(*device));
+        m_portShown = serial::PortDevices::shownName(*device);
+        through = device->source == serial::DeviceSource::CommandLine
+                      ? device->device
+                      : QStringLiteral("%1 (%2, %3)")
+                            .arg(through, device->device, serial::PortDevices::describe(*device));
     }
     m_output.line(
         QStringLiteral("programming %1 through %2%3")

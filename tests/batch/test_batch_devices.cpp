@@ -102,8 +102,10 @@ private Q_SLOTS:
         sim.terminate();
         QVERIFY(sim.waitForFinished(10'000));
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        // A device given on the command line is named as itself, never as the port it is
+        // opened under.
         const QString through = how == "settings" ? "through COM1 (" + device + ", settings file)"
-                                                  : "through COM1 (" + device + ", command line)";
+                                                  : "through " + device + "\n";
         QVERIFY2(r.out.contains(through), qPrintable(r.out));
         // The last line names the port as the run knew it: the device the command line gave.
         const QString on = how == "settings" ? QStringLiteral("COM1") : device;
@@ -125,15 +127,46 @@ private Q_SLOTS:
         QCOMPARE(readFile(shop.path("config/RADLOAD.INI")), settings);
     }
 
-    // A device that is not there stops the run at the port: status 2, the users' message.
+    // A device that is not there stops the run at the port: status 2, the users' message, and
+    // on the line after it which device the port opened and why; a device the command line
+    // named is called by its own path, on one radio and on each of a bench.
+    void missingDeviceIsThePortsFault_data() {
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("[Devices] of the settings file")
+            << QStringList{}
+            << QStringList{
+                   "RadLoad: Invalid or unsupported device\n    COM1 is "
+                   "/nonexistent/ttyUSB9 (settings file): the device does not exist.\n"};
+        QTest::newRow("--port with a device path")
+            << QStringList{"/nonexistent/ttyACM9"}
+            << QStringList{
+                   "RadLoad: Invalid or unsupported device\n    /nonexistent/ttyACM9: the "
+                   "device does not exist.\n"};
+        QTest::newRow("a bench of device paths")
+            << QStringList{"/nonexistent/ttyACM8", "/nonexistent/ttyACM9"}
+            << QStringList{
+                   "RadLoad: /nonexistent/ttyACM8: Invalid or unsupported device\n    "
+                   "/nonexistent/ttyACM8: the device does not exist.\n",
+                   "RadLoad: /nonexistent/ttyACM9: Invalid or unsupported device\n    "
+                   "/nonexistent/ttyACM9: the device does not exist.\n"};
+    }
     void missingDeviceIsThePortsFault() {
+        QFETCH(QStringList, ports);
+        QFETCH(QStringList, said);
         Shop shop;
         shop.settings("[Devices]\nCOM1=/nonexistent/ttyUSB9\n");
-        for (const QStringList& extra :
-             {QStringList{}, QStringList{"--port", "/nonexistent/ttyACM9"}}) {
-            const Run r = shop.radload(QStringList{"--program", shop.path("RADIO.OBJ")} + extra);
-            QVERIFY2(r.exitCode == 2, qPrintable(r.out + r.err));
-            QVERIFY2(r.err.contains("Invalid or unsupported device"), qPrintable(r.err));
+        QStringList args{"--program", shop.path("RADIO.OBJ")};
+        for (const QString& port : ports) {
+            args << "--port" << port;
+        }
+        const Run r = shop.radload(args);
+        QVERIFY2(r.exitCode == 2, qPrintable(r.out + r.err));
+        for (const QString& line : said) {
+            QVERIFY2(r.err.contains(line), qPrintable(r.err));
+        }
+        if (!ports.isEmpty()) {
+            QVERIFY2(!(r.out + r.err).contains("COM1"), qPrintable(r.out + r.err));
         }
     }
 
