@@ -252,6 +252,9 @@ void ProgrammingEngine::bootStepTick() {
     m_bootTimer.setEnabled(false);
     switch (m_bootStep) {
         case BootStep::WakeUp:
+            // What came while the radio powered up (its UART may glitch as it is switched on)
+            // is no answer to a wake-up it has not yet heard.
+            m_port.discardReceived();
             m_port.sendByte(kWakeUp);
             m_bootStep = BootStep::WakeReply;
             m_bootTimer.setInterval(kReplyIntervalMs);

@@ -234,6 +234,7 @@ PtyServer::End PtyServer::run(int inputFd) {
             if (::poll(&master, 1, 0) >= 0 && !(master.revents & (POLLHUP | POLLERR))) {
                 m_connected = true;
                 m_inLineFree = std::max(m_inLineFree, t);
+                m_radio.portOpened(t);
                 if (master.revents & POLLIN) {
                     readFromPc(t);
                 }

@@ -32,6 +32,7 @@ const FaultInfo kFaults[] = {
     {Fault::LateAnswers, "late", true},
     {Fault::CablePulled, "cable-pulled", true},
     {Fault::AnswersAtOnce, "answers-at-once", false},
+    {Fault::StrayByte, "stray-byte", true},
 };
 
 // The sync the PC sends after the wake reply, and the loader's answer to it.
@@ -115,11 +116,6 @@ RadioModel::RadioModel()
 
 void RadioModel::setFault(Fault f, int arg) {
     m_faults[f] = arg;
-    m_used.erase(f);
-}
-
-void RadioModel::clearFault(Fault f) {
-    m_faults.erase(f);
     m_used.erase(f);
 }
 
@@ -215,6 +211,19 @@ void RadioModel::setRts(bool set, TimeNs at) {
     m_rts = set;
 }
 
+void RadioModel::portOpened(TimeNs at) {
+    if (poweredOn() && m_state != RadioState::Gone) {
+        switchedOn(at);
+    }
+}
+
+// A radio's UART may put out a byte of noise as its power comes up.
+void RadioModel::switchedOn(TimeNs at) {
+    if (hasFault(Fault::StrayByte)) {
+        say({static_cast<std::uint8_t>(faultArg(Fault::StrayByte))}, at + kStrayByteDelay);
+    }
+}
+
 // Power-on forgets everything the loader and the keypad had heard; the flash keeps its pages.
 void RadioModel::powerUp(TimeNs at) {
     m_state = RadioState::Normal;
@@ -228,6 +237,7 @@ void RadioModel::powerUp(TimeNs at) {
     m_keyQ = false;
     m_channel = 1;
     m_lastKey = 0;
+    switchedOn(at);
 }
 
 // ---- sending

@@ -14,7 +14,8 @@
 namespace radiosim {
 
 // Ways the simulated radio can misbehave, each switched on by name. Faults that concern one
-// page take its page number as their argument; LateAnswers takes milliseconds.
+// page take its page number as their argument; LateAnswers takes milliseconds, StrayByte the
+// byte.
 enum class Fault {
     Silent,            // hears everything, answers nothing
     AlreadyInLoader,   // answers the wake-up with 0xAA: its boot code is already running
@@ -30,6 +31,7 @@ enum class Fault {
     LateAnswers,       // every answer goes out T ms later than it would
     CablePulled,       // 20 ms after page N's acknowledge, the far end vanishes for good
     AnswersAtOnce,     // answers every byte it hears with 0xAA at once, as no radio does
+    StrayByte,         // its UART puts out byte B (the argument) as it is switched on
 };
 
 // Command-line spelling of a fault ("bb-once-header") and back.
@@ -98,6 +100,9 @@ public:
     // How long after page N's acknowledge the cable comes out (Fault::CablePulled): long
     // enough for a PC polling every 10 ms to have seen the acknowledge on its own.
     static constexpr platform::TimeNs kCablePullDelay = platform::ms(20);
+    // When the stray byte of Fault::StrayByte comes after the radio is switched on: before the
+    // PC's wake-up, which comes a whole power-up interval after it switched the radio on.
+    static constexpr platform::TimeNs kStrayByteDelay = platform::ms(300);
 
     static constexpr std::uint8_t kWakeUp = 0x41;
     static constexpr std::uint8_t kAwake = 0x55;
@@ -121,13 +126,16 @@ public:
     void setDtr(bool set, platform::TimeNs at);
     // The cable's boot line, recorded only.
     void setRts(bool set, platform::TimeNs at);
+    // A program opened the port at `at` on a line that has no modem lines (a pseudo-terminal),
+    // where the radio counts as switched on all along: what the radio does as it is switched
+    // on (Fault::StrayByte) it does now, when the program would have switched it on.
+    void portOpened(platform::TimeNs at);
     // Makes the radio send these bytes from `at` on, whatever its state, for replies that no
     // fault covers (a stray byte, a garbled answer). Nothing is sent while it is off or gone.
     void say(const std::vector<std::uint8_t>& bytes, platform::TimeNs at);
 
     // Faults. arg: the page number, or milliseconds for LateAnswers; ignored by the others.
     void setFault(Fault f, int arg = 0);
-    void clearFault(Fault f);
     void clearFaults();
     bool hasFault(Fault f) const;
     int faultArg(Fault f) const;  // 0 when the fault is off
@@ -173,6 +181,7 @@ public:
 
 private:
     void powerUp(platform::TimeNs at);
+    void switchedOn(platform::TimeNs at);
     void send(std::uint8_t b, platform::TimeNs at);
     void answer(std::uint8_t b, platform::TimeNs at);  // a reply: Silent and LateAnswers apply
     void violation(Violation::Kind kind, platform::TimeNs at, std::string text);

@@ -57,6 +57,8 @@ const char* faultHelp(Fault f) {
             return "20 ms after page N's acknowledge the cable comes out: the device closes";
         case Fault::AnswersAtOnce:
             return "answers every byte with 0xAA the moment it is heard, as no radio does";
+        case Fault::StrayByte:
+            return "sends byte B (0 to 255, 0xAA) 300 ms after a program opens the port";
     }
     return "";
 }
@@ -91,7 +93,7 @@ void usage(std::FILE* out) {
     for (Fault f : allFaults()) {
         std::string name = faultName(f);
         if (faultTakesArgument(f)) {
-            name += f == Fault::LateAnswers ? "=T" : "=N";
+            name += f == Fault::LateAnswers ? "=T" : f == Fault::StrayByte ? "=B" : "=N";
         }
         std::fprintf(out, "  --fault %-22s %s\n", name.c_str(), faultHelp(f));
     }
@@ -130,8 +132,11 @@ bool parseFault(const std::string& option, RadioModel& radio) {
             return false;
         }
         char* end = nullptr;
-        const long n = std::strtol(option.c_str() + eq + 1, &end, 10);
-        if (end == option.c_str() + eq + 1 || *end != '\0' || n < 0 || n > 100000) {
+        // A byte may be written as 170 or 0xAA; a page number is decimal, leading zeros too.
+        const bool byte = *fault == Fault::StrayByte;
+        const long n = std::strtol(option.c_str() + eq + 1, &end, byte ? 0 : 10);
+        const long most = byte ? 0xFF : 100000;
+        if (end == option.c_str() + eq + 1 || *end != '\0' || n < 0 || n > most) {
             return false;
         }
         arg = static_cast<int>(n);

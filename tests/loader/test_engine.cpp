@@ -360,6 +360,41 @@ private Q_SLOTS:
         QCOMPARE(r.finished->outcome, RunOutcome::Done);
     }
 
+    // A radio's UART may put out a byte as it is switched on, a while before the wake-up goes
+    // out: whatever it is, it is no answer to the wake-up, and the run goes through the whole
+    // boot as with a quiet radio.
+    void byteBeforeTheWakeUpIsNoReply_data() {
+        QTest::addColumn<int>("stray");
+        QTest::newRow("0xAA, as if already in the loader") << 0xAA;
+        QTest::newRow("0x55, as if the loader woke") << 0x55;
+        QTest::newRow("0x2B, as if nothing came") << 0x2B;
+    }
+    void byteBeforeTheWakeUpIsNoReply() {
+        QFETCH(int, stray);
+        EngineRig r;
+        // Switched off by an earlier run, so the run switches it on.
+        r.radio.setDtr(true, r.scheduler.now());
+        r.radio.setFault(radiosim::Fault::StrayByte, stray);
+        const platform::TimeNs poweredOn = r.scheduler.now();
+        QVERIFY(r.runToEnd());
+        // The stray byte reached the port before the wake-up left it.
+        const auto& heard = r.driver.receivedFromRadio();
+        QVERIFY(!heard.empty());
+        QCOMPARE(int(heard.front().byte), stray);
+        QVERIFY(heard.front().at < poweredOn + platform::ms(500));
+        QCOMPARE(r.driver.sentToRadio().front().byte, std::uint8_t(0x41));
+        QCOMPARE(r.finished->outcome, RunOutcome::Done);
+        QVERIFY(r.messages.isEmpty());
+        QCOMPARE(r.radio.bootCode().size(), std::size_t(770));
+        QCOMPARE(int(r.radio.pagesWritten().size()), 5);
+        for (int p = 0; p < 4; ++p) {
+            QVERIFY(std::equal(kProgram.begin() + p * 128, kProgram.begin() + (p + 1) * 128,
+                               r.radio.flash().begin() + p * 128));
+        }
+        QVERIFY(r.radio.violations().empty());
+        QVERIFY(r.switchedOff());
+    }
+
     // The one line that keeps a run's end in view.
     void summaries() {
         loader::RunEnd done;
