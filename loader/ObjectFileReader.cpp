@@ -8,10 +8,10 @@
 
 namespace loader {
 
-ObjectFileReader::Result ObjectFileReader::read(const QString& name, QByteArray& text,
-                                                QString* whyNot) {
+ObjectFileReader::Result ObjectFileReader::read(const QString& folder, const QString& name,
+                                                QByteArray& text, QString* whyNot) {
     platform::RegularFile opened =
-        platform::RegularFile::openForReading(QDir::current().filePath(name));
+        platform::RegularFile::openForReading(QDir(folder).filePath(name));
     if (!opened.isOpen()) {
         if (whyNot) {
             *whyNot = opened.reason();

@@ -5,8 +5,8 @@
 
 namespace loader {
 
-// Reads an object file whole, by its bare name from the current directory, as the exchange
-// needs it: the whole text is checked before any of it goes to the radio.
+// Reads an object file whole, by its bare name from the folder given, as the exchange needs
+// it: the whole text is checked before any of it goes to the radio.
 class ObjectFileReader {
 public:
     // Missing: nothing by that name. NotOpened: something is there but was not opened: it is
@@ -21,7 +21,8 @@ public:
     // NotOpened and, in whyNot, what it is or the system's reason; a failure while reading it
     // (after it was opened) is an input/output failure of the platform and is thrown as
     // platform::InOutError.
-    static Result read(const QString& name, QByteArray& text, QString* whyNot = nullptr);
+    static Result read(const QString& folder, const QString& name, QByteArray& text,
+                       QString* whyNot = nullptr);
     // "RADIO.OBJ: the file is larger than 16 MiB, too large for an object file".
     static QString tooLargeText(const QString& name);
 };

@@ -356,7 +356,7 @@ void ProgrammingEngine::bootDownload() {
     QString whyNot;
     ObjectFileReader::Result read = ObjectFileReader::Result::NotOpened;
     try {
-        read = ObjectFileReader::read(name, text, &whyNot);
+        read = ObjectFileReader::read(m_settings.programFolder(), name, text, &whyNot);
     } catch (...) {
         // The report ends the step; the user needs a way out of the stopped session,
         // whatever the failure (a refused read buffer as much as an input/output error).
@@ -431,7 +431,8 @@ void ProgrammingEngine::startWriting() {
 
     // The retain option and the file are read at this moment, not when the session started.
     m_fileName = m_settings.programFile();
-    if (const auto problem = readProgram(m_fileName, m_recordLine, *m_image, m_pageMap)) {
+    if (const auto problem = readProgram(m_settings.programFolder(), m_fileName, m_recordLine,
+                                         *m_image, m_pageMap)) {
         // A radio never receives pages from a damaged file.
         image::clearPageMap(m_pageMap);
         m_image.reset();
@@ -459,7 +460,8 @@ void ProgrammingEngine::startWriting() {
 }
 
 std::optional<ProgrammingEngine::FileProblem> ProgrammingEngine::readProgram(
-    const QString& name, image::RecordLine& line, image::ImageBuffer& image, image::PageMap& map) {
+    const QString& folder, const QString& name, image::RecordLine& line, image::ImageBuffer& image,
+    image::PageMap& map) {
     QByteArray text;
     ObjectFileReader::Result read = ObjectFileReader::Result::NotOpened;
     try {
@@ -467,7 +469,7 @@ std::optional<ProgrammingEngine::FileProblem> ProgrammingEngine::readProgram(
             throw platform::InOutError("No object file has been chosen");
         }
         QString why;
-        read = ObjectFileReader::read(name, text, &why);
+        read = ObjectFileReader::read(folder, name, text, &why);
         if (read == ObjectFileReader::Result::Missing ||
             read == ObjectFileReader::Result::NotOpened) {
             throw platform::InOutError(
@@ -496,7 +498,7 @@ std::optional<ProgrammingEngine::FileProblem> ProgrammingEngine::readProgram(
 }
 
 std::optional<ProgrammingEngine::FileProblem> ProgrammingEngine::checkObjectFile(
-    const QString& name) {
+    const QString& folder, const QString& name) {
     std::unique_ptr<image::ImageBuffer> image;
     try {
         image = std::make_unique<image::ImageBuffer>();
@@ -506,7 +508,7 @@ std::optional<ProgrammingEngine::FileProblem> ProgrammingEngine::checkObjectFile
     }
     image::RecordLine line;
     image::PageMap map{};
-    return readProgram(name, line, *image, map);
+    return readProgram(folder, name, line, *image, map);
 }
 
 void ProgrammingEngine::pageStepTick() {

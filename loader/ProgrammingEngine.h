@@ -52,10 +52,10 @@ public:
         QString text;
         RunOutcome outcome;
     };
-    // Reads and checks the object file name (bare, from the current directory) as the page
-    // write does, before anything is sent: nothing when it is sound. A caller checks a file
-    // this way before a session starts, so a damaged file never costs the radio a boot.
-    static std::optional<FileProblem> checkObjectFile(const QString& name);
+    // Reads and checks the object file name (bare, in folder) as the page write does, before
+    // anything is sent: nothing when it is sound. A caller checks a file this way before a
+    // session starts, so a damaged file never costs the radio a boot.
+    static std::optional<FileProblem> checkObjectFile(const QString& folder, const QString& name);
 
     ProgrammingEngine(platform::Scheduler& scheduler, serial::SerialPort& port,
                       const RunSettings& settings, QObject* parent = nullptr);
@@ -137,7 +137,8 @@ private:
     void startWriting();
     // Reads the object file into image and map as the page write does: what is wrong with it,
     // or nothing.
-    static std::optional<FileProblem> readProgram(const QString& name, image::RecordLine& line,
+    static std::optional<FileProblem> readProgram(const QString& folder, const QString& name,
+                                                  image::RecordLine& line,
                                                   image::ImageBuffer& image, image::PageMap& map);
     void sendPage();
     // Page steps 1 and 2 when the first byte is not the acknowledge.

@@ -185,4 +185,11 @@ RegularFile RegularFile::openForWriting(const QString& path, Terminal terminal) 
     return {Kind::Regular, QString(), fd};
 }
 
+bool RegularFile::canEnterFolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    return ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(name.constData(), X_OK) == 0;
+}
+
 }  // namespace platform

@@ -33,6 +33,9 @@ public:
     static RegularFile openForReading(const QString& path);
     // Created or emptied for writing; a terminal, where allowed, is written as it is.
     static RegularFile openForWriting(const QString& path, Terminal terminal = Terminal::Refused);
+    // Whether path is a folder whose files can be reached by name (on a system with
+    // permissions, one this user may search).
+    static bool canEnterFolder(const QString& path);
 
     RegularFile(RegularFile&& other) noexcept;
     RegularFile& operator=(RegularFile&& other) noexcept;

@@ -138,9 +138,9 @@ bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial:
                  loader::printableName(through),
                  m_settings.retain ? QStringLiteral(", user programming retained") : QString()));
 
-    // The run opens the file and "boot.obj" by their bare names, from the file's folder.
+    // The run reads the file and "boot.obj" from the file's folder.
     const QString folder = file.absolutePath();
-    if (!QDir::setCurrent(folder)) {
+    if (!platform::RegularFile::canEnterFolder(folder)) {
         const QString why = QStringLiteral("The folder %1 cannot be opened, so %2 was not chosen.")
                                 .arg(QDir::toNativeSeparators(folder), file.fileName());
         m_output.beforeMessage();
@@ -149,10 +149,12 @@ bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial:
         return false;
     }
     m_settings.file = file.fileName();
+    m_settings.folder = folder;
 
     // A damaged file is refused before the radio is switched on, with what the page write
     // would say of it.
-    if (const auto problem = ProgrammingEngine::checkObjectFile(m_settings.file)) {
+    if (const auto problem =
+            ProgrammingEngine::checkObjectFile(m_settings.folder, m_settings.file)) {
         m_output.beforeMessage();
         ProgrammingEngine::showOn(m_dialogs, problem->kind, problem->text);
         refuse(problem->outcome, problem->text);

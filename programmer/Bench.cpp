@@ -70,12 +70,8 @@ void Bench::addRadio(const QString& label, const QString& port, serial::CommDriv
 }
 
 void Bench::start(const CommandLine& cmd, const QString& iniFileName) {
-    // Each run moves to the file's folder as it starts, so a name given relative to where the
-    // bench began is made whole first: the next radio would look for it from there.
-    const QString programFile = QFileInfo(cmd.programFile).absoluteFilePath();
     for (const auto& radio : m_radios) {
         CommandLine own = cmd;
-        own.programFile = programFile;
         own.port = radio->port;
         radio->run->start(own, iniFileName, radio->trace);
     }

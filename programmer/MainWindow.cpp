@@ -15,6 +15,7 @@
 #include "loader/ProgrammingEngine.h"
 #include "platform/HandlerGuard.h"
 #include "platform/HelpViewer.h"
+#include "platform/RegularFile.h"
 #include "programmer/AboutBox.h"
 #include "programmer/ElidedLabel.h"
 #include "programmer/Fonts.h"
@@ -244,10 +245,9 @@ void MainWindow::openFile() {
     }
     const QFileInfo file(*chosen);
     const QString folder = file.absolutePath();
-    // The run opens the file and "boot.obj" by their bare names, so both must be read from
-    // the chosen folder. A folder that cannot be entered leaves the choice undone rather
-    // than let a file of the same name elsewhere be programmed.
-    if (!QDir::setCurrent(folder)) {
+    // The run reads the file and "boot.obj" from the chosen folder. A folder that cannot be
+    // entered leaves the choice undone: nothing in it could be read.
+    if (!platform::RegularFile::canEnterFolder(folder)) {
         m_dialogs.errorBox(QStringLiteral("The folder %1 cannot be opened, so %2 was not chosen.")
                                .arg(QDir::toNativeSeparators(folder), file.fileName()));
         return;
@@ -258,6 +258,7 @@ void MainWindow::openFile() {
     m_fileLabel->setToolTip(m_fileLabel->text());
     m_defaultDir = QDir::toNativeSeparators(folder);
     m_programFile = file.fileName();
+    m_programFolder = folder;
     m_openDialog.fileName = file.absoluteFilePath();
     m_programAction->setEnabled(true);
 }
@@ -272,7 +273,8 @@ void MainWindow::programRadio() {
     }
     // A damaged file is refused before the radio is switched on, with what the page write
     // would say of it; the page write reads the file again, since it may change meanwhile.
-    if (const auto problem = loader::ProgrammingEngine::checkObjectFile(m_programFile)) {
+    if (const auto problem =
+            loader::ProgrammingEngine::checkObjectFile(m_programFolder, m_programFile)) {
         loader::ProgrammingEngine::showOn(m_dialogs, problem->kind, problem->text);
         loader::RunEnd refused;
         refused.outcome = problem->outcome;

@@ -59,6 +59,7 @@ public:
     // loader::RunSettings
     QString portName() const override { return m_portName; }
     QString programFile() const override { return m_programFile; }
+    QString programFolder() const override { return m_programFolder; }
     bool retainUserProgramming() const override;
 
     const QString& defaultDir() const { return m_defaultDir; }
@@ -114,6 +115,7 @@ private:
 
     QString m_portName;
     QString m_programFile;
+    QString m_programFolder;  // where the chosen file and "boot.obj" are read from
     QString m_defaultDir;
     OpenDialogState m_openDialog;
     int m_failedCloses = 0;

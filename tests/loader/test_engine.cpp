@@ -65,7 +65,6 @@ struct EngineRig {
     loader::FixedRunSettings settings;
     ProgrammingEngine engine{scheduler, port, settings};
     QTemporaryDir dir;
-    QString oldCwd = QDir::currentPath();
 
     // What the engine said, as a view sees it.
     QStringList messages;  // "kind: text"
@@ -75,7 +74,7 @@ struct EngineRig {
 
     // startUpMs: how long the engine has been there when the test begins.
     explicit EngineRig(int startUpMs = 1000) {
-        QDir::setCurrent(dir.path());
+        settings.folder = dir.path();
         settings.file = QStringLiteral("RADIO.OBJ");
         settings.retain = false;
         write("boot.obj", hexFile(pattern(770, 3)));
@@ -99,7 +98,6 @@ struct EngineRig {
         // The engine is made at program start; its first tick finds nothing to do.
         scheduler.advance(startUpMs);
     }
-    ~EngineRig() { QDir::setCurrent(oldCwd); }
 
     void write(const QString& name, const std::string& text) {
         QFile f(dir.filePath(name));
@@ -358,6 +356,26 @@ private Q_SLOTS:
         QCOMPARE(r.driver.sentToRadio().front().at - serial::kByteTimeNs,
                  poweredOn + platform::ms(500));
         QCOMPARE(r.finished->outcome, RunOutcome::Done);
+    }
+
+    // The engine reads the object file and "boot.obj" from the folder it is given, never from
+    // the program's current folder, whatever lies there under the same names.
+    void filesComeFromTheFolderGiven() {
+        EngineRig r;
+        QTemporaryDir elsewhere;
+        const QString oldCwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        QFile decoy(elsewhere.filePath("boot.obj"));
+        QVERIFY(decoy.open(QIODevice::WriteOnly));
+        decoy.write(":not a record\r\n");
+        decoy.close();
+        QVERIFY(QFile::copy(elsewhere.filePath("boot.obj"), elsewhere.filePath("RADIO.OBJ")));
+        const bool ended = r.runToEnd();
+        QDir::setCurrent(oldCwd);
+        QVERIFY(ended);
+        QCOMPARE(r.finished->outcome, RunOutcome::Done);
+        QCOMPARE(r.radio.bootCode(), pattern(770, 3));
+        QCOMPARE(int(r.radio.pagesWritten().size()), 5);
     }
 
     // A radio's UART may put out a byte as it is switched on, a while before the wake-up goes

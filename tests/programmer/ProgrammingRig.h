@@ -114,17 +114,15 @@ struct Rig {
     QPushButton* const cancelButton = control<QPushButton>(window, "cancelButton");
 
     QTemporaryDir dir;
-    QString oldCwd = QDir::currentPath();
 
     Rig() {
-        QDir::setCurrent(dir.path());
+        settings.folder = dir.path();
         settings.file = QStringLiteral("RADIO.OBJ");
         settings.retain = false;
         // The engine is made at program start; its first tick finds nothing to do.
         scheduler.advance(1000);
         writeFile("boot.obj", hexFile(bootCode()));
     }
-    ~Rig() { QDir::setCurrent(oldCwd); }
 
     void writeFile(const QString& name, const std::string& text) {
         QFile f(dir.filePath(name));

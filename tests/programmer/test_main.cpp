@@ -136,8 +136,10 @@ private Q_SLOTS:
         QCOMPARE(f.defaultDir(), QDir::toNativeSeparators(folder));
         QCOMPARE(f.programFile(), QString("RADIO.OBJ"));
         QVERIFY(rig.action("programAction")->isEnabled());
-        // The run opens the program file and "boot.obj" by bare name: from the chosen folder.
-        QCOMPARE(QDir::current().canonicalPath(), QDir(folder).canonicalPath());
+        // The run reads the program file and "boot.obj" from the chosen folder, and the
+        // program's own current folder stays where it was.
+        QCOMPARE(QDir(f.programFolder()).canonicalPath(), QDir(folder).canonicalPath());
+        QCOMPARE(QDir::currentPath(), rig.startDir);
 
         const programmer::OpenDialogRequest& r = rig.files.requests.at(0);
         QCOMPARE(r.filter, QString("Object files (*.OBJ)|*.OBJ"));
