@@ -351,8 +351,6 @@ int runReal(const QString& simPath) {
         }
         return done();
     };
-    // The idle tick that follows the engine's creation.
-    runUntil([&] { return !engine.bootTimer().enabled(); }, 5000);
 
     rusage before{};
     getrusage(RUSAGE_SELF, &before);

@@ -46,8 +46,8 @@ ProgrammingEngine::ProgrammingEngine(platform::Scheduler& scheduler, serial::Ser
       m_scheduler(scheduler),
       m_port(port),
       m_settings(settings),
-      // The boot timer runs from the start: its first tick finds nothing to do and stops it.
-      m_bootTimer(scheduler, kPowerUpIntervalMs, true, [this] { bootTick(); }),
+      // The boot timer waits for a session: before one there is nothing for it to do.
+      m_bootTimer(scheduler, kPowerUpIntervalMs, false, [this] { bootTick(); }),
       m_pageTimer(scheduler, kStepIntervalMs, false, [this] { pageTick(); }) {
     // A program that ends with a session open still switches the radio off.
     if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -112,9 +112,8 @@ void ProgrammingEngine::start() {
     Q_EMIT statusChanged(QString());
     m_port.discardQueues();
     m_bootStep = BootStep::WakeUp;
-    // The radio needs the whole power-up interval from here, also when the session starts
-    // before the boot timer's first idle tick has come (batch mode checks the object file
-    // between making the engine and starting it).
+    // The radio needs the whole power-up interval from here, whatever the boot timer was
+    // doing: a full new interval.
     m_bootTimer.setEnabled(false);
     m_bootTimer.setInterval(kPowerUpIntervalMs);
     m_timeoutTicks = 0;

@@ -89,7 +89,6 @@ public:
     bool pagesBegun() const { return m_writingStarted; }
 
     BootStep bootStep() const { return m_bootStep; }
-    PageStep pageStep() const { return m_pageStep; }
     int currentPage() const { return m_currentPage; }
     // The step as the line trace names it.
     QString stepDescription() const;

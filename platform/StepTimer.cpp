@@ -20,12 +20,9 @@ void StepTimer::arm() {
     }
     if (!m_enabled || m_intervalMs <= 0) {
         // A timer with interval 0 never ticks.
-        m_dueAt = -1;
         return;
     }
-    const TimeNs delay = ms(m_intervalMs);
-    m_dueAt = m_scheduler.now() + delay;
-    m_pending = m_scheduler.schedule(delay, [this] { fire(); });
+    m_pending = m_scheduler.schedule(ms(m_intervalMs), [this] { fire(); });
 }
 
 void StepTimer::fire() {

@@ -30,9 +30,6 @@ public:
     int interval() const { return m_intervalMs; }
     void setInterval(int ms);
 
-    // Time of the next tick on the scheduler's clock; -1 while disabled.
-    TimeNs nextTick() const { return m_enabled ? m_dueAt : -1; }
-
 private:
     void arm();
     void fire();
@@ -42,7 +39,6 @@ private:
     bool m_enabled = false;
     Handler m_onTick;
     Scheduler::Handle m_pending = 0;
-    TimeNs m_dueAt = -1;
 };
 
 }  // namespace platform

@@ -95,7 +95,7 @@ struct EngineRig {
         });
         QObject::connect(&engine, &ProgrammingEngine::finished,
                          [this](const loader::RunEnd& e) { finished = e; });
-        // The engine is made at program start; its first tick finds nothing to do.
+        // The engine is made at program start, a while before the first run.
         scheduler.advance(startUpMs);
     }
 
@@ -344,10 +344,10 @@ private Q_SLOTS:
         QCOMPARE(int(r.radio.pagesWritten().size()), 2);
     }
 
-    // A session started before the boot timer's first idle tick (batch mode reads the whole
-    // object file between making the engine and starting it) still gives the radio its full
-    // power-up time: the wake-up leaves 500 ms after the radio is switched on, not 500 ms
-    // after the engine was made, when the radio may still be deaf.
+    // A session started soon after the engine was made (batch mode reads the whole object
+    // file between making the engine and starting it) still gives the radio its full power-up
+    // time: the wake-up leaves 500 ms after the radio is switched on, not 500 ms after the
+    // engine was made, when the radio may still be deaf.
     void wakeUpComesAFullIntervalAfterPowerOn() {
         EngineRig r(0);
         r.scheduler.advance(450);

@@ -119,7 +119,7 @@ struct Rig {
         settings.folder = dir.path();
         settings.file = QStringLiteral("RADIO.OBJ");
         settings.retain = false;
-        // The engine is made at program start; its first tick finds nothing to do.
+        // The engine is made at program start, a while before the first run.
         scheduler.advance(1000);
         writeFile("boot.obj", hexFile(bootCode()));
     }

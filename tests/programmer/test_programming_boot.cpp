@@ -38,7 +38,7 @@ private Q_SLOTS:
     // The whole boot sequence as the radio sees it: every byte, and when each group leaves.
     void exchangeByteForByte() {
         Rig r;
-        // The tick that came 500 ms after the engine was created found nothing to do.
+        // Before the window is shown the boot timer has nothing to do.
         QVERIFY(!r.engine.bootTimer().enabled());
         QVERIFY(r.faults.records().empty());
         const TimeNs shown = r.show();
