@@ -342,6 +342,21 @@ private Q_SLOTS:
         QVERIFY(b.dialogs.entries().empty());
     }
 
+    // A panel that goes without being closed (the program told to end) closes its port as
+    // its own close does, switching no line.
+    void goingWithoutACloseClosesThePort() {
+        Bench b;
+        b.started();
+        b.click(7);
+        b.line.clear();
+        b.panel.reset();
+        QCOMPARE(b.line.calls, QStringList({"Flush 0", "Flush 1", "Close"}));
+        QVERIFY(!b.sim.isOpen());
+        QVERIFY(!b.radio.dtrSet());
+        b.clock.advance(3000);
+        QCOMPARE(b.line.calls.size(), 3);
+    }
+
     // --- A port that cannot be opened ------------------------------------------------------
 
     void portThatCannotBeOpenedLeavesAQuietPanel() {
