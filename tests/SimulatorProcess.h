@@ -2,34 +2,41 @@
 
 // The simulated radio program as the end-to-end tests run it: started as a child process,
 // its first line is the pseudo-terminal it serves.
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include "tests/ProgramRun.h"
 
 namespace testing {
 
 inline const QString kSimulatorPath = QStringLiteral(VORLIX_BINARY_DIR "/radiosim/vorlix-sim");
 
-// The first line the process writes, waiting for it up to deadlineMs; empty when none came.
-inline QString firstLine(QProcess& process, int deadlineMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!process.canReadLine() && waited.elapsed() < deadlineMs &&
-           process.state() == QProcess::Running) {
-        process.waitForReadyRead(100);
-    }
-    return QString::fromLocal8Bit(process.readLine()).trimmed();
-}
+class Simulator {
+public:
+    // Its environment, folder or readers, before it starts.
+    ProgramRun& program() { return m_run; }
 
-// Starts the simulator with args; the device it serves, or empty when it did not start.
-inline QString startSimulator(QProcess& sim, const QStringList& args, int deadlineMs = 15000) {
-    sim.setProcessChannelMode(QProcess::SeparateChannels);
-    sim.start(kSimulatorPath, args);
-    if (!sim.waitForStarted(deadlineMs)) {
-        return {};
+    // Starts it with args: the device it serves, or empty (and the test failed) when it did not
+    // start or named none.
+    QString start(const QStringList& args = {}, int deadlineMs = kStartDeadlineMs) {
+        m_run.setArguments(args);
+        if (!m_run.start()) {
+            return {};
+        }
+        m_device = m_run.firstLine(deadlineMs);
+        return m_device;
     }
-    return firstLine(sim, deadlineMs);
-}
+    const QString& device() const { return m_device; }
+
+    // Ends it as a technician does, with SIGTERM, once it has written its report.
+    ProgramResult stop(int deadlineMs = kStartDeadlineMs) {
+        m_run.terminate();
+        return m_run.finish(deadlineMs);
+    }
+
+private:
+    ProgramRun m_run{kSimulatorPath};
+    QString m_device;
+};
 
 }  // namespace testing

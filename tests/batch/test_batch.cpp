@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -47,43 +46,38 @@ public:
 
     // Runs radload with args against a radio with simArgs; portDevice overrides the
     // simulator's device for COM1. A program still running at the deadline is killed and
-    // gives -3. program may be a shell that starts radload itself.
+    // fails the test. program may be a shell that starts radload itself.
     Run run(const QStringList& args, const QStringList& simArgs = {},
             const QString& portDevice = {}, int deadlineMs = kDeadlineMs,
             const QString& program = kRadloadPath) const {
+        testing::ProgramRun radload(program, args);
+        return run(radload, simArgs, portDevice, deadlineMs);
+    }
+    // The same with radload prepared by the test (its readers, say).
+    Run run(testing::ProgramRun& radload, const QStringList& simArgs = {},
+            const QString& portDevice = {}, int deadlineMs = kDeadlineMs) const {
         Run r;
-        QProcess sim;
-        const QString device = testing::startSimulator(
-            sim,
-            QStringList{"--report", path("report.txt"), "--flash-out", path("flash.bin")} + simArgs,
-            10'000);
+        testing::Simulator sim;
+        const QString device = sim.start(
+            QStringList{"--report", path("report.txt"), "--flash-out", path("flash.bin")} +
+            simArgs);
         if (device.isEmpty()) {
             return r;
         }
 
-        QProcess radload;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VORLIX_COM1", portDevice.isEmpty() ? device : portDevice);
-        env.insert("VORLIX_COM2", path("no-such-device-2"));
-        env.insert("XDG_CONFIG_HOME", path("config"));
-        env.remove("DISPLAY");
-        // Nothing of the desktop session is needed, and nothing may be said of its absence.
-        env.remove("XDG_RUNTIME_DIR");
-        radload.setProcessEnvironment(env);
-        radload.setWorkingDirectory(dir.path());
-        radload.start(program, args);
-        if (radload.waitForFinished(deadlineMs)) {
-            r.exitCode = radload.exitStatus() == QProcess::NormalExit ? radload.exitCode() : -2;
-        } else {
-            radload.kill();
-            radload.waitForFinished(10'000);
-            r.exitCode = -3;
-        }
-        r.out = QString::fromLocal8Bit(radload.readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(radload.readAllStandardError());
+        radload.set("VORLIX_COM1", portDevice.isEmpty() ? device : portDevice)
+            .set("VORLIX_COM2", path("no-such-device-2"))
+            .set("XDG_CONFIG_HOME", path("config"))
+            .unset("DISPLAY")
+            // Nothing of the desktop session is needed, and nothing may be said of its absence.
+            .unset("XDG_RUNTIME_DIR")
+            .inFolder(dir.path());
+        const testing::ProgramResult ran = radload.run(deadlineMs);
+        r.exitCode = ran.exitCode;
+        r.out = ran.out;
+        r.err = ran.err;
 
-        sim.terminate();
-        sim.waitForFinished(10'000);
+        sim.stop();
         r.report = QString::fromLocal8Bit(testing::readFile(path("report.txt")));
         r.flash = testing::readFile(path("flash.bin"));
         return r;
@@ -345,22 +339,21 @@ private Q_SLOTS:
     }
 
     void commandLine() {
-        QProcess p;
-        p.start(kRadloadPath, {"--version"});
-        QVERIFY(p.waitForFinished(10'000));
-        QCOMPARE(p.exitCode(), 0);
-        QVERIFY(p.readAllStandardOutput().startsWith("radload "));
-        p.start(kRadloadPath, {"--help"});
-        QVERIFY(p.waitForFinished(10'000));
-        QCOMPARE(p.exitCode(), 0);
-        QVERIFY(p.readAllStandardOutput().contains("--program FILE"));
-        p.start(kRadloadPath, {"--program", "X.OBJ", "--port", "COM7"});
-        QVERIFY(p.waitForFinished(10'000));
-        QCOMPARE(p.exitCode(), 64);
-        p.start(kRadloadPath, {"--program", "X.OBJ", "--trace", "/no/such/folder/t.txt"});
-        QVERIFY(p.waitForFinished(10'000));
-        QCOMPARE(p.exitCode(), 7);
-        QVERIFY(p.readAllStandardError().contains("/no/such/folder/t.txt"));
+        using testing::ProgramRun;
+        const auto version = ProgramRun(kRadloadPath, {"--version"}).run(10'000);
+        QCOMPARE(version.exitCode, 0);
+        QVERIFY(version.out.startsWith("radload "));
+        const auto help = ProgramRun(kRadloadPath, {"--help"}).run(10'000);
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.out.contains("--program FILE"));
+        QCOMPARE(
+            ProgramRun(kRadloadPath, {"--program", "X.OBJ", "--port", "COM7"}).run(10'000).exitCode,
+            64);
+        const auto trace =
+            ProgramRun(kRadloadPath, {"--program", "X.OBJ", "--trace", "/no/such/folder/t.txt"})
+                .run(10'000);
+        QCOMPARE(trace.exitCode, 7);
+        QVERIFY(trace.err.contains("/no/such/folder/t.txt"));
     }
 };
 

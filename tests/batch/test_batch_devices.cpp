@@ -3,7 +3,6 @@
 // so the device comes from [Devices] of its settings file or from --port; and --list-ports.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,12 +16,6 @@ using testing::kDemoFolder;
 using testing::kRadloadPath;
 using testing::readFile;
 constexpr int kDeadlineMs = 120'000;
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 // A shop folder with the demo files and a settings folder of its own; radload runs there
 // with no device named in its environment.
@@ -41,26 +34,16 @@ struct Shop {
         f.write(text);
     }
 
-    Run radload(const QStringList& args, const QString& com2 = {}) const {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    testing::ProgramResult radload(const QStringList& args, const QString& com2 = {}) const {
+        testing::ProgramRun p(kRadloadPath, args);
         for (const char* name : {"VORLIX_COM1", "VORLIX_COM2", "VORLIX_COM3", "VORLIX_COM4"}) {
-            env.remove(name);
+            p.unset(name);
         }
         if (!com2.isEmpty()) {
-            env.insert("VORLIX_COM2", com2);
+            p.set("VORLIX_COM2", com2);
         }
-        env.insert("XDG_CONFIG_HOME", path("config"));
-        env.remove("DISPLAY");
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.start(kRadloadPath, args);
-        p.waitForFinished(kDeadlineMs);
-        Run r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(p.readAllStandardError());
-        return r;
+        p.set("XDG_CONFIG_HOME", path("config")).unset("DISPLAY").inFolder(dir.path());
+        return p.run(kDeadlineMs);
     }
 };
 
@@ -84,9 +67,9 @@ private Q_SLOTS:
     void programsTheRadioOnTheChosenDevice() {
         QFETCH(QString, how);
         Shop shop;
-        QProcess sim;
-        const QString device = testing::startSimulator(
-            sim, {"--flash-out", shop.path("flash.bin"), "--report", shop.path("report.txt")});
+        testing::Simulator sim;
+        const QString device =
+            sim.start({"--flash-out", shop.path("flash.bin"), "--report", shop.path("report.txt")});
         QVERIFY2(device.startsWith("/dev/"), qPrintable(device));
         QStringList args{"--program", shop.path("RADIO.OBJ"), "--no-retain", "--trace",
                          shop.path("trace.txt")};
@@ -98,9 +81,8 @@ private Q_SLOTS:
             args << "--port" << device;
         }
         const QByteArray settings = readFile(shop.path("config/RADLOAD.INI"));
-        const Run r = shop.radload(args);
-        sim.terminate();
-        QVERIFY(sim.waitForFinished(10'000));
+        const testing::ProgramResult r = shop.radload(args);
+        QCOMPARE(sim.stop().exitCode, 0);
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         // A device given on the command line is named as itself, never as the port it is
         // opened under.
@@ -160,7 +142,7 @@ private Q_SLOTS:
         for (const QString& port : ports) {
             args << "--port" << port;
         }
-        const Run r = shop.radload(args);
+        const testing::ProgramResult r = shop.radload(args);
         QVERIFY2(r.exitCode == 2, qPrintable(r.out + r.err));
         for (const QString& line : said) {
             QVERIFY2(r.err.contains(line), qPrintable(r.err));
@@ -179,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(QFile(here).open(QIODevice::WriteOnly) && QFile(pty).open(QIODevice::WriteOnly));
         shop.settings("[Devices]\nCOM2=/dev/ttyUSB0\nCOM3=/nonexistent/ttyUSB9\nCOM4=" +
                       here.toLocal8Bit() + "\n");
-        const Run r = shop.radload({"--list-ports"}, pty);
+        const testing::ProgramResult r = shop.radload({"--list-ports"}, pty);
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         const QStringList lines = r.out.split('\n');
         QCOMPARE(lines.first(), QStringLiteral("Serial devices found:"));

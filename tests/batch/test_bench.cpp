@@ -2,7 +2,6 @@
 // simulated radio programs at once, in real time. One radio's fault stops only that radio.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,33 +15,19 @@ using testing::kRadloadPath;
 using testing::readFile;
 constexpr int kDeadlineMs = 120'000;
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run radload(const QTemporaryDir& dir, const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+// radload in dir, with no device named in its environment.
+void inShop(testing::ProgramRun& p, const QTemporaryDir& dir) {
+    p.set("XDG_CONFIG_HOME", dir.filePath("config"));
     for (const char* name : {"VORLIX_COM1", "VORLIX_COM2", "VORLIX_COM3", "VORLIX_COM4"}) {
-        env.remove(name);
+        p.unset(name);
     }
-    env.remove("DISPLAY");
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir.path());
-    p.start(kRadloadPath, args);
-    Run r;
-    if (!p.waitForFinished(kDeadlineMs)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    p.unset("DISPLAY").inFolder(dir.path());
+}
+
+testing::ProgramResult radload(const QTemporaryDir& dir, const QStringList& args) {
+    testing::ProgramRun p(kRadloadPath, args);
+    inShop(p, dir);
+    return p.run(kDeadlineMs);
 }
 
 }  // namespace
@@ -57,7 +42,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QFile::copy(kDemoFolder + "/boot.obj", dir.filePath("boot.obj"));
         QFile::copy(kDemoFolder + "/RADIO.OBJ", dir.filePath("RADIO.OBJ"));
-        QProcess sims[3];
+        testing::Simulator sims[3];
         QStringList devices;
         for (int i = 0; i < 3; ++i) {
             QStringList args{"--flash-out", dir.filePath(QStringLiteral("flash%1.bin").arg(i)),
@@ -66,16 +51,16 @@ private Q_SLOTS:
                 args << "--fault"
                      << "no-data-ack=20";
             }
-            devices << testing::startSimulator(sims[i], args, 10'000);
+            devices << sims[i].start(args);
             QVERIFY(!devices.back().isEmpty());
         }
 
-        const Run r = radload(dir, {"--program", dir.filePath("RADIO.OBJ"), "--no-retain", "--port",
-                                    devices[0], "--port", devices[1], "--port", devices[2],
-                                    "--trace", dir.filePath("trace-%p.txt")});
-        for (QProcess& sim : sims) {
-            sim.terminate();
-            QVERIFY(sim.waitForFinished(10'000));
+        const testing::ProgramResult r =
+            radload(dir, {"--program", dir.filePath("RADIO.OBJ"), "--no-retain", "--port",
+                          devices[0], "--port", devices[1], "--port", devices[2], "--trace",
+                          dir.filePath("trace-%p.txt")});
+        for (testing::Simulator& sim : sims) {
+            QCOMPARE(sim.stop().exitCode, 0);
         }
         QVERIFY2(r.exitCode == 6,
                  qPrintable(QString("status %1\n%2%3").arg(r.exitCode).arg(r.out, r.err)));
@@ -126,15 +111,17 @@ private Q_SLOTS:
     // With two or more ports a trace must have a name of its own for each radio.
     void commandLine() {
         QTemporaryDir dir;
-        const Run r = radload(
+        const testing::ProgramResult r = radload(
             dir, {"--program", "X.OBJ", "--port", "COM1", "--port", "COM2", "--trace", "t.txt"});
         QCOMPARE(r.exitCode, 64);
         QVERIFY2(r.err.contains("%p"), qPrintable(r.err));
-        const Run twice = radload(dir, {"--program", "X.OBJ", "--port", "COM1", "--port", "COM1"});
+        const testing::ProgramResult twice =
+            radload(dir, {"--program", "X.OBJ", "--port", "COM1", "--port", "COM1"});
         QCOMPARE(twice.exitCode, 64);
         QVERIFY2(twice.err.contains("--port COM1 is given twice"), qPrintable(twice.err));
-        const Run oneTrace = radload(dir, {"--program", "X.OBJ", "--port", "/dev/a_b", "--port",
-                                           "/dev/a/b", "--trace", "t-%p.txt"});
+        const testing::ProgramResult oneTrace =
+            radload(dir, {"--program", "X.OBJ", "--port", "/dev/a_b", "--port", "/dev/a/b",
+                          "--trace", "t-%p.txt"});
         QCOMPARE(oneTrace.exitCode, 64);
         QVERIFY2(oneTrace.err.contains("--port /dev/a_b and --port /dev/a/b would write one trace "
                                        "file, t-dev_a_b.txt"),

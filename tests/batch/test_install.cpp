@@ -2,9 +2,10 @@
 // file, the icons and the desktop entries, and the installed RADLOAD finds its help file.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "tests/ProgramRun.h"
 
 class TestInstall : public QObject {
     Q_OBJECT
@@ -12,11 +13,11 @@ private Q_SLOTS:
     void installedProgramFindsItsHelp() {
         QTemporaryDir prefix;
         QVERIFY(prefix.isValid());
-        QProcess install;
-        install.start(QStringLiteral(CMAKE_COMMAND),
-                      {"--install", VORLIX_BINARY_DIR, "--prefix", prefix.path()});
-        QVERIFY(install.waitForFinished(120'000));
-        QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+        const testing::ProgramResult install =
+            testing::ProgramRun(QStringLiteral(CMAKE_COMMAND),
+                                {"--install", VORLIX_BINARY_DIR, "--prefix", prefix.path()})
+                .run(120'000);
+        QVERIFY2(install.exitCode == 0, qPrintable(install.describe()));
 
         const QDir root(prefix.path());
         for (const char* file :
@@ -29,12 +30,11 @@ private Q_SLOTS:
         }
 
         // Started from its installed place, away from the build tree.
-        QProcess radload;
-        radload.setWorkingDirectory(prefix.path());
-        radload.start(root.filePath("bin/radload"), {"--version"});
-        QVERIFY(radload.waitForFinished(30'000));
-        QCOMPARE(radload.exitCode(), 0);
-        const QString out = QString::fromLocal8Bit(radload.readAllStandardOutput());
+        testing::ProgramRun radload(root.filePath("bin/radload"), {"--version"});
+        radload.inFolder(prefix.path());
+        const testing::ProgramResult version = radload.run(30'000);
+        QCOMPARE(version.exitCode, 0);
+        const QString& out = version.out;
         QVERIFY2(out.contains(QStringLiteral("help file: ") +
                               QDir::cleanPath(root.filePath("share/vorlix/radload.hlp"))),
                  qPrintable(out));

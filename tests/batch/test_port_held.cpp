@@ -4,7 +4,6 @@
 // device's flock(); the first run programs the radio exactly.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,12 +36,6 @@ QByteArray objectFile() {
     return text + ":00000001FF\r\n";
 }
 
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 // A service shop's folder: boot.obj, the object file, a settings folder of its own.
 class Shop {
 public:
@@ -56,30 +49,19 @@ public:
     }
     QString path(const QString& name) const { return dir.filePath(name); }
 
-    // Starts `radload --program RADIO.OBJ` with COM1 on device.
-    void start(QProcess& radload, const QString& device) const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VORLIX_COM1", device);
-        env.insert("XDG_CONFIG_HOME", path("config"));
-        env.remove("DISPLAY");
-        radload.setProcessEnvironment(env);
-        radload.setWorkingDirectory(dir.path());
-        radload.start(kRadloadPath, {"--program", path("RADIO.OBJ"), "--no-retain"});
+    // `radload --program RADIO.OBJ` with COM1 on device.
+    void prepare(testing::ProgramRun& radload, const QString& device) const {
+        radload.setArguments({"--program", path("RADIO.OBJ"), "--no-retain"});
+        radload.set("VORLIX_COM1", device)
+            .set("XDG_CONFIG_HOME", path("config"))
+            .unset("DISPLAY")
+            .inFolder(dir.path());
     }
 
-    Outcome run(const QString& device) const {
-        QProcess radload;
-        start(radload, device);
-        radload.waitForFinished(kDeadlineMs);
-        return finished(radload);
-    }
-
-    static Outcome finished(QProcess& radload) {
-        Outcome o;
-        o.status = radload.exitStatus() == QProcess::NormalExit ? radload.exitCode() : -2;
-        o.out = QString::fromLocal8Bit(radload.readAllStandardOutput());
-        o.err = QString::fromLocal8Bit(radload.readAllStandardError());
-        return o;
+    testing::ProgramResult run(const QString& device) const {
+        testing::ProgramRun radload(kRadloadPath);
+        prepare(radload, device);
+        return radload.run(kDeadlineMs);
     }
 
     QTemporaryDir dir;
@@ -97,9 +79,9 @@ private Q_SLOTS:
 
     void secondProgramOnTheRadioIsRefused() {
         Shop shop;
-        QProcess sim;
-        const QString device = testing::startSimulator(
-            sim, {"--report", shop.path("report.txt"), "--flash-out", shop.path("flash.bin")});
+        testing::Simulator sim;
+        const QString device =
+            sim.start({"--report", shop.path("report.txt"), "--flash-out", shop.path("flash.bin")});
         QVERIFY2(!device.isEmpty(), "the simulator did not start");
         const QString link = shop.path("by-id-link");
         QCOMPARE(::symlink(QFile::encodeName(device).constData(), QFile::encodeName(link)), 0);
@@ -108,36 +90,26 @@ private Q_SLOTS:
         const int tool = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY);
         QVERIFY(tool >= 0);
         QCOMPARE(::flock(tool, LOCK_EX | LOCK_NB), 0);
-        const Outcome whileHeld = shop.run(device);
+        const testing::ProgramResult whileHeld = shop.run(device);
         ::close(tool);
-        QVERIFY2(whileHeld.status == 2, qPrintable(whileHeld.out + whileHeld.err));
+        QVERIFY2(whileHeld.exitCode == 2, qPrintable(whileHeld.describe()));
         QVERIFY2(whileHeld.err.contains("The device is already open"), qPrintable(whileHeld.err));
 
-        QProcess first;
-        shop.start(first, device);
-        QByteArray firstOut;
-        QDeadlineTimer deadline(kDeadlineMs);
-        while (!firstOut.contains("page ") && first.state() != QProcess::NotRunning &&
-               !deadline.hasExpired()) {
-            first.waitForReadyRead(100);
-            firstOut += first.readAllStandardOutput();
-        }
-        QVERIFY2(firstOut.contains("page "), firstOut.constData());
+        testing::ProgramRun first(kRadloadPath);
+        shop.prepare(first, device);
+        QVERIFY(first.start());
+        QVERIFY(first.waitForOutput("page ", kDeadlineMs));
 
-        const Outcome second = shop.run(link);
-        QVERIFY2(first.state() == QProcess::Running,
-                 "the first run ended before the second program tried the port");
-        QVERIFY2(second.status == 2, qPrintable(second.out + second.err));
+        const testing::ProgramResult second = shop.run(link);
+        QVERIFY2(first.isRunning(), "the first run ended before the second program tried the port");
+        QVERIFY2(second.exitCode == 2, qPrintable(second.describe()));
         QVERIFY2(second.err.contains("The device is already open"), qPrintable(second.err));
 
-        first.waitForFinished(kDeadlineMs);
-        Outcome firstRun = Shop::finished(first);
-        firstRun.out.prepend(QString::fromLocal8Bit(firstOut));
-        QVERIFY2(firstRun.status == 0, qPrintable(firstRun.out + firstRun.err));
+        const testing::ProgramResult firstRun = first.finish(kDeadlineMs);
+        QVERIFY2(firstRun.exitCode == 0, qPrintable(firstRun.describe()));
         QVERIFY(firstRun.out.contains("done"));
 
-        sim.terminate();
-        QVERIFY(sim.waitForFinished(10'000));
+        QCOMPARE(sim.stop().exitCode, 0);
         QVERIFY(QFile::exists(shop.path("report.txt")));
         const QString report = QString::fromLocal8Bit(testing::readFile(shop.path("report.txt")));
         const testing::ExpectedFlash want(objectFile());

@@ -4,7 +4,6 @@
 // the trace told why, and nothing sent after the stop.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,41 +47,34 @@ private Q_SLOTS:
         QVERIFY(one.open(QIODevice::WriteOnly));
         one.write(":101000000102030405060708090A0B0C0D0E0F1058\r\n:00000001FF\r\n");
         one.close();
-        QProcess sim;
-        const QString device =
-            testing::startSimulator(sim, {"--report", dir.filePath("report.txt")}, 10'000);
+        testing::Simulator sim;
+        const QString device = sim.start({"--report", dir.filePath("report.txt")});
         QVERIFY(!device.isEmpty());
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VORLIX_COM1", device);
-        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        env.remove("DISPLAY");
-        QProcess radload;
-        radload.setProcessEnvironment(env);
-        radload.setWorkingDirectory(dir.path());
-        radload.start(kRadloadPath, {"--program", dir.filePath("RADIO.OBJ"), "--no-retain",
-                                     "--trace", dir.filePath("trace.txt")});
-        QVERIFY(radload.waitForStarted(10'000));
+        // radload on the radio, in the folder, with a settings folder of its own.
+        const auto prepare = [&](testing::ProgramRun& radload) {
+            radload.set("VORLIX_COM1", device)
+                .set("XDG_CONFIG_HOME", dir.filePath("config"))
+                .unset("DISPLAY")
+                .inFolder(dir.path());
+        };
+        testing::ProgramRun radload(
+            kRadloadPath, {"--program", dir.filePath("RADIO.OBJ"), "--no-retain", "--trace",
+                           dir.filePath("trace.txt")});
+        prepare(radload);
+        QVERIFY(radload.start());
 
         // Mid-pages: the progress line of the first tenth.
-        QByteArray out;
-        QDeadlineTimer deadline(kDeadlineMs);
-        while (!out.contains("10%") && !deadline.hasExpired() &&
-               radload.state() == QProcess::Running) {
-            radload.waitForReadyRead(100);
-            out += radload.readAllStandardOutput();
-        }
-        QVERIFY2(out.contains("10%"), out.constData());
-        ::kill(static_cast<pid_t>(radload.processId()), signal);
+        QVERIFY(radload.waitForOutput("10%", kDeadlineMs));
+        radload.sendSignal(signal);
         if (twice) {
-            ::kill(static_cast<pid_t>(radload.processId()), signal);
+            radload.sendSignal(signal);
         }
-        QVERIFY(radload.waitForFinished(10'000));
-        QCOMPARE(radload.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(radload.exitCode(), 128 + signal);
+        const testing::ProgramResult stopped = radload.finish(10'000);
+        QVERIFY2(stopped.exitCode == 128 + signal, qPrintable(stopped.describe()));
 
         // One line names the signal and where the run was.
-        const QString err = QString::fromLocal8Bit(radload.readAllStandardError());
+        const QString& err = stopped.err;
         const auto last =
             QRegularExpression(
                 QStringLiteral("RadLoad: Cancelled at page (\\d+): %1 received\\n$").arg(name))
@@ -104,15 +96,13 @@ private Q_SLOTS:
         QVERIFY2(dtr > 0 && rts > dtr && close > rts, qPrintable(after));
 
         // The port is free at once: a new run programs the radio.
-        QProcess again;
-        again.setProcessEnvironment(env);
-        again.setWorkingDirectory(dir.path());
-        again.start(kRadloadPath, {"--program", dir.filePath("ONE.OBJ"), "--no-retain"});
-        QVERIFY(again.waitForFinished(kDeadlineMs));
-        QVERIFY2(again.exitCode() == 0, again.readAllStandardError().constData());
+        testing::ProgramRun again(kRadloadPath,
+                                  {"--program", dir.filePath("ONE.OBJ"), "--no-retain"});
+        prepare(again);
+        const testing::ProgramResult second = again.run(kDeadlineMs);
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
 
-        sim.terminate();
-        QVERIFY(sim.waitForFinished(10'000));
+        QCOMPARE(sim.stop().exitCode, 0);
         const QString report = readText(dir.filePath("report.txt"));
         QVERIFY2(report.contains("violations: 0"), qPrintable(report));
         // The stopped run's pages all lie at or below the page it stopped at; the second run

@@ -5,8 +5,6 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -22,7 +20,6 @@
 #include "serial/PortDevices.h"
 #include "serial/QtCommDriver.h"
 #include "tests/SimulatorProcess.h"
-#include "tests/Skip.h"
 #include "tests/SpecialFiles.h"
 
 using kptest::KeypadPanel;
@@ -30,18 +27,8 @@ using kptest::PanelControls;
 
 namespace {
 
-using testing::kSimulatorPath;
 constexpr int kDeadlineMs = 15000;
 const QString kKeypanelPath = QStringLiteral(VORLIX_BINARY_DIR "/keypanel/keypanel");
-
-// The environment the program runs in, with these variables set on top.
-QProcessEnvironment environment(const QList<std::pair<QString, QString>>& set) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, value] : set) {
-        env.insert(name, value);
-    }
-    return env;
-}
 
 }  // namespace
 
@@ -49,20 +36,15 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void keyPressReachesTheRadioAndItsDisplayComesBack() {
-        if (!QFile::exists(kSimulatorPath)) {
-            VORLIX_SKIP("vorlix-sim is not built");
-        }
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString reportPath = dir.filePath(QStringLiteral("report.txt"));
 
-        QProcess simulator;
-        const QString device =
-            testing::startSimulator(simulator, {QStringLiteral("--report"), reportPath});
-        QVERIFY2(
-            device.startsWith(QLatin1String("/dev/")),
-            qPrintable(QStringLiteral("first line: '%1'; stderr: %2")
-                           .arg(device, QString::fromLocal8Bit(simulator.readAllStandardError()))));
+        testing::Simulator simulator;
+        const QString device = simulator.start({QStringLiteral("--report"), reportPath});
+        QVERIFY2(device.startsWith(QLatin1String("/dev/")),
+                 qPrintable(QStringLiteral("first line: '%1'; stderr: %2")
+                                .arg(device, simulator.program().errorOutput())));
         const QByteArray saved = qgetenv("VORLIX_COM1");
         qputenv("VORLIX_COM1", device.toLocal8Bit());
 
@@ -105,8 +87,7 @@ private Q_SLOTS:
         } else {
             qputenv("VORLIX_COM1", saved);
         }
-        simulator.terminate();
-        QVERIFY(simulator.waitForFinished(kDeadlineMs));
+        QCOMPARE(simulator.stop(kDeadlineMs).exitCode, 0);
         QFile report(reportPath);
         QVERIFY2(report.open(QIODevice::ReadOnly), qPrintable(reportPath));
         const QString text = QString::fromLocal8Bit(report.readAll());
@@ -118,13 +99,10 @@ private Q_SLOTS:
     // its display comes back, the caption and the status line name the device; and once the
     // radio's far end has gone the status line says so.
     void deviceOptionOpensThatDevice() {
-        if (!QFile::exists(kSimulatorPath)) {
-            VORLIX_SKIP("vorlix-sim is not built");
-        }
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QProcess simulator;
-        const QString device = testing::startSimulator(simulator, {});
+        testing::Simulator simulator;
+        const QString device = simulator.start();
         QVERIFY2(device.startsWith(QLatin1String("/dev/")), qPrintable(device));
         const QByteArray saved = qgetenv("VORLIX_COM1");
         qunsetenv("VORLIX_COM1");
@@ -152,8 +130,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(ui.displayBottom->text().contains(QLatin1String("KEY 5")),
                                      kDeadlineMs);
 
-            simulator.terminate();
-            QVERIFY(simulator.waitForFinished(kDeadlineMs));
+            QCOMPARE(simulator.stop(kDeadlineMs).exitCode, 0);
             QTRY_COMPARE_WITH_TIMEOUT(
                 panel.statusLine(),
                 QStringLiteral("Gone: %1 went away. Plug it in, then start the panel again.")
@@ -168,19 +145,16 @@ private Q_SLOTS:
 
         // The program itself: --device opens that device, as its trace shows, with the
         // start-up's refresh answered.
-        QProcess again;
-        const QString second = testing::startSimulator(again, {});
+        testing::Simulator again;
+        const QString second = again.start();
         QVERIFY2(second.startsWith(QLatin1String("/dev/")), qPrintable(second));
         const QString tracePath = dir.filePath(QStringLiteral("kp.trace"));
-        QProcess program;
-        QProcessEnvironment env =
-            environment({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")},
-                         {QStringLiteral("XDG_CONFIG_HOME"), dir.path()}});
-        env.remove(QStringLiteral("VORLIX_COM1"));
-        program.setProcessEnvironment(env);
-        program.start(kKeypanelPath,
-                      {QStringLiteral("--device"), second, QStringLiteral("--trace"), tracePath});
-        QVERIFY(program.waitForStarted(kDeadlineMs));
+        testing::ProgramRun program(kKeypanelPath, {QStringLiteral("--device"), second,
+                                                    QStringLiteral("--trace"), tracePath});
+        program.set(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"))
+            .set(QStringLiteral("XDG_CONFIG_HOME"), dir.path())
+            .unset(QStringLiteral("VORLIX_COM1"));
+        QVERIFY(program.start());
         const auto trace = [&tracePath] {
             QFile file(tracePath);
             return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -191,9 +165,8 @@ private Q_SLOTS:
         QVERIFY2(trace().contains(QStringLiteral("open COM1 on %1 (queues 512/512)").arg(second)),
                  qPrintable(trace()));
         program.terminate();
-        QVERIFY(program.waitForFinished(kDeadlineMs));
-        again.terminate();
-        QVERIFY(again.waitForFinished(kDeadlineMs));
+        QCOMPARE(program.finish(kDeadlineMs).exitCode, 128 + SIGTERM);
+        QCOMPARE(again.stop(kDeadlineMs).exitCode, 0);
     }
 
     void commandLineAnsweredWithoutAWindow_data() {
@@ -235,24 +208,19 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, out);
         QFETCH(QString, err);
-        if (!QFile::exists(kKeypanelPath)) {
-            VORLIX_SKIP("keypanel is not built");
-        }
-        QProcess program;
+        testing::ProgramRun program(kKeypanelPath, args);
         // No window system at all for what must be answered before the application object
         // exists; otherwise the offscreen one, so that a window would open if one were made.
         // The port named is no device, so a start that went too far fails loudly.
-        program.setProcessEnvironment(environment(
-            {{QStringLiteral("QT_QPA_PLATFORM"),
-              needsDisplay ? QStringLiteral("offscreen") : QStringLiteral("no-such-platform")},
-             {QStringLiteral("VORLIX_COM1"), QStringLiteral("/nonexistent/tty")},
-             {QStringLiteral("VORLIX_COM2"), QStringLiteral("/nonexistent/tty")}}));
-        program.start(kKeypanelPath, args);
-        QVERIFY(program.waitForFinished(kDeadlineMs));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), status);
-        const QString gotOut = QString::fromLocal8Bit(program.readAllStandardOutput());
-        const QString gotErr = QString::fromLocal8Bit(program.readAllStandardError());
+        program
+            .set(QStringLiteral("QT_QPA_PLATFORM"),
+                 needsDisplay ? QStringLiteral("offscreen") : QStringLiteral("no-such-platform"))
+            .set(QStringLiteral("VORLIX_COM1"), QStringLiteral("/nonexistent/tty"))
+            .set(QStringLiteral("VORLIX_COM2"), QStringLiteral("/nonexistent/tty"));
+        const testing::ProgramResult ran = program.run(kDeadlineMs);
+        QCOMPARE(ran.exitCode, status);
+        const QString& gotOut = ran.out;
+        const QString& gotErr = ran.err;
         QVERIFY2(out.isEmpty() ? gotOut.isEmpty() : gotOut.startsWith(out), qPrintable(gotOut));
         // Qt may have its own say on stderr; the program's lines are those it signs.
         const QStringList signedLines =
@@ -266,22 +234,17 @@ private Q_SLOTS:
     // The trace names the step each byte belongs to: the start-up's refresh goes out before the
     // panel exists, its reply is read back under the command that asked for it.
     void traceNamesTheStartUpRefresh() {
-        if (!QFile::exists(kSimulatorPath) || !QFile::exists(kKeypanelPath)) {
-            VORLIX_SKIP("vorlix-sim or keypanel is not built");
-        }
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString tracePath = dir.filePath(QStringLiteral("kp.trace"));
-        QProcess simulator;
-        const QString device = testing::startSimulator(simulator, {});
+        testing::Simulator simulator;
+        const QString device = simulator.start();
         QVERIFY2(device.startsWith(QLatin1String("/dev/")), qPrintable(device));
 
-        QProcess program;
-        program.setProcessEnvironment(
-            environment({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")},
-                         {QStringLiteral("VORLIX_COM1"), device}}));
-        program.start(kKeypanelPath, {QStringLiteral("--trace"), tracePath});
-        QVERIFY(program.waitForStarted(kDeadlineMs));
+        testing::ProgramRun program(kKeypanelPath, {QStringLiteral("--trace"), tracePath});
+        program.set(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"))
+            .set(QStringLiteral("VORLIX_COM1"), device);
+        QVERIFY(program.start());
         const auto trace = [&tracePath] {
             QFile file(tracePath);
             return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -294,15 +257,12 @@ private Q_SLOTS:
 
         // A kill closes the panel as its own close does: the port closed, no line switched.
         program.terminate();
-        QVERIFY(program.waitForFinished(kDeadlineMs));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 128 + 15);
+        QCOMPARE(program.finish(kDeadlineMs).exitCode, 128 + 15);
         QVERIFY2(trace().contains(QRegularExpression(QStringLiteral("--    close port\n.*--    end "
                                                                     "of trace\n$"))),
                  qPrintable(trace()));
         QVERIFY2(!trace().contains(QLatin1String("--    line ")), qPrintable(trace()));
-        simulator.terminate();
-        QVERIFY(simulator.waitForFinished(kDeadlineMs));
+        QCOMPARE(simulator.stop(kDeadlineMs).exitCode, 0);
     }
 
 private:

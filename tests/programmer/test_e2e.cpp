@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -21,7 +20,6 @@
 #include "serial/PortDevices.h"
 #include "serial/QtCommDriver.h"
 #include "tests/EndToEnd.h"
-#include "tests/Skip.h"
 
 namespace {
 
@@ -29,7 +27,6 @@ using shelltest::click;
 using shelltest::find;
 using shelltest::readFile;
 using testing::kDemoFolder;
-using testing::kSimulatorPath;
 constexpr int kDeadlineMs = 60000;
 
 // Puts an environment variable back as it was when the test leaves.
@@ -60,9 +57,6 @@ private Q_SLOTS:
     }
     void programsTheDemoFileIntoTheRadio() {
         QFETCH(bool, fromSettings);
-        if (!QFile::exists(kSimulatorPath)) {
-            VORLIX_SKIP("vorlix-sim is not built");
-        }
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString work = dir.filePath("demo");
@@ -72,12 +66,11 @@ private Q_SLOTS:
         const QString reportPath = dir.filePath("report.txt");
         const QString flashPath = dir.filePath("flash.bin");
 
-        QProcess simulator;
-        const QString device = testing::startSimulator(
-            simulator, {"--report", reportPath, "--flash-out", flashPath}, kDeadlineMs);
-        QVERIFY2(device.startsWith("/dev/"),
-                 qPrintable("first line: '" + device + "'; stderr: " +
-                            QString::fromLocal8Bit(simulator.readAllStandardError())));
+        testing::Simulator simulator;
+        const QString device =
+            simulator.start({"--report", reportPath, "--flash-out", flashPath}, kDeadlineMs);
+        QVERIFY2(device.startsWith("/dev/"), qPrintable("first line: '" + device + "'; stderr: " +
+                                                        simulator.program().errorOutput()));
         EnvGuard com1{"VORLIX_COM1"};
         const QString iniPath = dir.filePath("config/RADLOAD.INI");
         if (fromSettings) {
@@ -145,8 +138,7 @@ private Q_SLOTS:
         }
         QDir::setCurrent(startDir);
 
-        simulator.terminate();
-        QVERIFY(simulator.waitForFinished(kDeadlineMs));
+        QCOMPARE(simulator.stop(kDeadlineMs).exitCode, 0);
         const QString report = QString::fromLocal8Bit(readFile(reportPath));
 
         // What the file holds, with every byte it does not write erased.

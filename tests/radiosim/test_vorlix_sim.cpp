@@ -2,8 +2,6 @@
 // QSerialPort driver on the pseudo-terminal it names, ended with SIGTERM. Every wait is for a
 // condition with a generous deadline.
 
-#include <QDeadlineTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <vector>
@@ -11,12 +9,13 @@
 #include "platform/QtScheduler.h"
 #include "platform/Scheduler.h"
 #include "serial/QtCommDriver.h"
+#include "tests/SimulatorProcess.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-const QString kSim = QStringLiteral(VORLIX_BINARY_DIR "/radiosim/vorlix-sim");
+using testing::kSimulatorPath;
 
 // The PC's end: the real driver on the device the simulator printed.
 struct Port {
@@ -66,11 +65,10 @@ class TestVorlixSim : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void helpListsEveryOption() {
-        QProcess sim;
-        sim.start(kSim, {"--help"});
-        QVERIFY(sim.waitForFinished(10000));
-        QCOMPARE(sim.exitCode(), 0);
-        const QString help = QString::fromLatin1(sim.readAllStandardOutput());
+        const testing::ProgramResult sim =
+            testing::ProgramRun(kSimulatorPath, {"--help"}).run(10000);
+        QCOMPARE(sim.exitCode, 0);
+        const QString& help = sim.out;
         for (const char* option : {"--reply-delay",
                                    "--header-delay",
                                    "--program-time",
@@ -102,11 +100,10 @@ private Q_SLOTS:
     }
 
     void wrongOptionRefused() {
-        QProcess sim;
-        sim.start(kSim, {"--fault", "bb-once-data"});
-        QVERIFY(sim.waitForFinished(10000));
-        QCOMPARE(sim.exitCode(), 2);
-        QVERIFY(sim.readAllStandardError().contains("bb-once-data"));
+        const testing::ProgramResult sim =
+            testing::ProgramRun(kSimulatorPath, {"--fault", "bb-once-data"}).run(10000);
+        QCOMPARE(sim.exitCode, 2);
+        QVERIFY(sim.err.contains("bb-once-data"));
     }
 
     // A boot and one page through the real driver, then the port closed and opened again,
@@ -115,13 +112,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString flashFile = dir.filePath("flash.bin");
-        QProcess sim;
-        sim.start(kSim, {"--power-up", "0", "--flash-out", flashFile});
-        QVERIFY(sim.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 10000);
-        const QByteArray device = sim.readLine().trimmed();
+        testing::Simulator sim;
+        const QString device = sim.start({"--power-up", "0", "--flash-out", flashFile});
         QVERIFY(device.startsWith("/dev/"));
-        qputenv("VORLIX_COM1", device);
+        qputenv("VORLIX_COM1", device.toLocal8Bit());
 
         {
             Port port;
@@ -160,13 +154,7 @@ private Q_SLOTS:
         }
         // The simulator sees the port closed only while nobody has it open: the next program
         // comes once it has, as a technician's next start does.
-        QByteArray notices;
-        QDeadlineTimer noticed(10000);
-        while (!notices.contains("the port was closed (1)") && !noticed.hasExpired()) {
-            sim.waitForReadyRead(50);
-            notices += sim.readAllStandardError();
-        }
-        QVERIFY2(notices.contains("the port was closed (1)"), notices.constData());
+        QVERIFY(sim.program().waitForErrorOutput("the port was closed (1)", 10000));
         {
             // The simulator survives the close and serves the next opener.
             Port port;
@@ -179,11 +167,9 @@ private Q_SLOTS:
             port.driver.closeComm(port.id);
         }
 
-        sim.terminate();
-        QVERIFY(sim.waitForFinished(10000));
-        QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(sim.exitCode(), 0);
-        const QString report = QString::fromLatin1(sim.readAllStandardOutput());
+        const testing::ProgramResult ended = sim.stop(10000);
+        QCOMPARE(ended.exitCode, 0);
+        const QString& report = ended.out;
         QVERIFY2(report.contains("ended: stopped by a signal"), qPrintable(report));
         QVERIFY(report.contains("port closed by the PC: 2 times"));
         QVERIFY(report.contains("boot code: 770 bytes"));
@@ -206,10 +192,11 @@ private Q_SLOTS:
     // With the cable pulled the device goes away: the driver reports it once, the simulator
     // ends on its own with its report.
     void cablePulledClosesTheDevice() {
-        QProcess sim;
-        sim.start(kSim, {"--fault", "already-in-loader", "--fault", "cable-pulled=0"});
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 10000);
-        qputenv("VORLIX_COM1", sim.readLine().trimmed());
+        testing::Simulator sim;
+        const QString device =
+            sim.start({"--fault", "already-in-loader", "--fault", "cable-pulled=0"});
+        QVERIFY(device.startsWith("/dev/"));
+        qputenv("VORLIX_COM1", device.toLocal8Bit());
         Port port;
         QVERIFY(port.open());
         port.send({0x41});
@@ -218,9 +205,9 @@ private Q_SLOTS:
         QCOMPARE(port.expect(1), Bytes{0xAA});
         port.send(Bytes(129, 0x00));
         QCOMPARE(port.expect(1), Bytes{0xAA});
-        QVERIFY(sim.waitForFinished(10000));
-        QCOMPARE(sim.exitCode(), 0);
-        QVERIFY(sim.readAllStandardOutput().contains("ended: cable pulled"));
+        const testing::ProgramResult ended = sim.program().finish(10000);
+        QCOMPARE(ended.exitCode, 0);
+        QVERIFY(ended.out.contains("ended: cable pulled"));
         serial::CommError reported;
         QTRY_VERIFY_WITH_TIMEOUT(
             reported.failed() ||
