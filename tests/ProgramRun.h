@@ -222,8 +222,8 @@ public:
             return m_result;
         }
         const QDeadlineTimer deadline(deadlineMs);
-        const bool ended = m_process.waitForFinished(remaining(deadline));
-        const bool readerEnded = !m_reader || m_reader->waitForFinished(remaining(deadline));
+        const bool ended = waitForEnd(m_process, deadline);
+        const bool readerEnded = !m_reader || waitForEnd(*m_reader, deadline);
         if (!ended || !readerEnded) {
             for (QProcess* p : {&m_process, m_reader.get()}) {
                 if (p && p->state() != QProcess::NotRunning) {
@@ -263,6 +263,13 @@ public:
     }
 
 private:
+    // Whether the process has ended by the deadline: waitForFinished() alone says no for one
+    // that had already ended.
+    static bool waitForEnd(QProcess& process, const QDeadlineTimer& deadline) {
+        return process.state() == QProcess::NotRunning ||
+               process.waitForFinished(remaining(deadline)) ||
+               process.state() == QProcess::NotRunning;
+    }
     static int remaining(const QDeadlineTimer& deadline) {
         return static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
     }
