@@ -44,6 +44,7 @@ constexpr int kUsageExitStatus = 64;
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::SignalWatcher::ignoreClosedPipes();
     // --help and --version need no display, so they are answered before the application
     // object exists.
     for (int i = 1; i < argc; ++i) {

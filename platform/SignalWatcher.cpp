@@ -74,6 +74,15 @@ void SignalWatcher::readPipe() {
 #endif
 }
 
+void SignalWatcher::ignoreClosedPipes() {
+#ifdef Q_OS_UNIX
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
+#endif
+}
+
 QString SignalWatcher::name(int signal) {
 #ifdef Q_OS_UNIX
     switch (signal) {

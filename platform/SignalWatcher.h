@@ -27,6 +27,12 @@ public:
     // The exit status of a program that ends on the signal: 128 + its number.
     static int exitStatus(int signal) { return 128 + signal; }
 
+    // For the whole program, called first in main(): a write to a pipe whose reader has gone
+    // (`radload --program FILE | head -1`) fails with EPIPE, which the writer handles, in
+    // place of SIGPIPE ending the program mid-run with the radio switched on and its port
+    // held. Nothing a program writes may end it.
+    static void ignoreClosedPipes();
+
 Q_SIGNALS:
     void received(int signal);
 

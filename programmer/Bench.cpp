@@ -1,6 +1,5 @@
 #include "Bench.h"
 
-#include <unistd.h>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
@@ -42,11 +41,7 @@ struct Bench::Radio {
 };
 
 Bench::Bench(platform::Scheduler& scheduler, std::FILE* out, std::FILE* err, QObject* parent)
-    : QObject(parent),
-      m_scheduler(scheduler),
-      m_out(out),
-      m_err(err),
-      m_tty(::isatty(fileno(out)) != 0) {}
+    : QObject(parent), m_scheduler(scheduler), m_out(out, err), m_err(err) {}
 
 Bench::~Bench() = default;
 
@@ -86,19 +81,18 @@ void Bench::stopBySignal(int signal) {
 
 void Bench::radioLine(int index, const QString& text) {
     Radio& radio = *m_radios[static_cast<std::size_t>(index)];
-    if (m_tty) {
+    if (m_out.isTerminal()) {
         radio.state = text;
         redraw();
         return;
     }
-    std::fprintf(m_out, "%s: %s\n", loader::printableName(radio.label).toLocal8Bit().constData(),
-                 text.toLocal8Bit().constData());
-    std::fflush(m_out);
+    m_out.write(loader::printableName(radio.label).toLocal8Bit() + ": " + text.toLocal8Bit() +
+                '\n');
 }
 
 void Bench::radioProgress(int index, const QString& text, int percent) {
     Radio& radio = *m_radios[static_cast<std::size_t>(index)];
-    if (m_tty) {
+    if (m_out.isTerminal()) {
         radio.state = text;
         redraw();
     } else if (percent / 10 != radio.lastTenth) {
@@ -109,33 +103,33 @@ void Bench::radioProgress(int index, const QString& text, int percent) {
 
 void Bench::beforeMessage() {
     // A message goes below the block; the block is drawn afresh under it.
-    std::fflush(m_out);
     m_blockLines = 0;
 }
 
 void Bench::redraw() {
     // Back to the block's first line, then every radio's line over what it showed.
+    QByteArray block;
     if (m_blockLines > 0) {
-        std::fprintf(m_out, "\x1b[%dA", m_blockLines);
+        block += "\x1b[" + QByteArray::number(m_blockLines) + 'A';
     }
     int width = 0;
     for (const auto& radio : m_radios) {
         width = std::max(width, static_cast<int>(loader::printableName(radio->label).size()));
     }
     for (const auto& radio : m_radios) {
-        std::fprintf(m_out, "\r\x1b[2K%-*s  %s\n", width,
-                     loader::printableName(radio->label).toLocal8Bit().constData(),
-                     radio->state.toLocal8Bit().constData());
+        const QByteArray name = loader::printableName(radio->label).toLocal8Bit();
+        block += "\r\x1b[2K" + name + QByteArray(std::max(0, width - int(name.size())), ' ') +
+                 "  " + radio->state.toLocal8Bit() + '\n';
     }
     m_blockLines = static_cast<int>(m_radios.size());
-    std::fflush(m_out);
+    m_out.write(block);
 }
 
 void Bench::radioEnded(int index) {
     // On a terminal a radio's line ends with how its run ended: a stop's message goes below
     // the block, and the line would otherwise keep the progress of a run that is over.
     const Radio& radio = *m_radios[static_cast<std::size_t>(index)];
-    if (m_tty && radio.run->end() && radio.state != radio.run->end()->summary()) {
+    if (m_out.isTerminal() && radio.run->end() && radio.state != radio.run->end()->summary()) {
         radioLine(index, radio.run->end()->summary());
     }
     radioFinished();
@@ -158,8 +152,7 @@ void Bench::radioFinished() {
             break;
         }
     }
-    std::fprintf(m_out, "%s", table().toLocal8Bit().constData());
-    std::fflush(m_out);
+    m_out.write(table().toLocal8Bit());
     Q_EMIT finished(m_exitStatus);
 }
 

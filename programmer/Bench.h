@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Scheduler.h"
+#include "programmer/OutputStream.h"
 #include "serial/CommDriver.h"
 #include "serial/LineTrace.h"
 #include "serial/PortDevices.h"
@@ -60,9 +61,8 @@ private:
     void radioFinished();
 
     platform::Scheduler& m_scheduler;
-    std::FILE* m_out;
+    OutputStream m_out;
     std::FILE* m_err;
-    bool m_tty;
     std::vector<std::unique_ptr<Radio>> m_radios;
     int m_blockLines = 0;  // lines of the redrawn block on the terminal now
     bool m_finished = false;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdio>
 
+#include "programmer/OutputStream.h"
+
 namespace programmer {
 
 // Where a run from the terminal says how it goes: its lines (the first one, the status
@@ -18,10 +20,10 @@ public:
 };
 
 // One run on a stream: lines as they come; the progress redrawn in place on a terminal,
-// otherwise a line each time it passes a tenth.
+// otherwise a line each time it passes a tenth. A stream that fails is told of on err.
 class StreamOutput : public RunOutput {
 public:
-    explicit StreamOutput(std::FILE* out);
+    explicit StreamOutput(std::FILE* out, std::FILE* err = stderr);
     void line(const QString& text) override;
     void progress(const QString& text, int percent) override;
     void beforeMessage() override;
@@ -29,8 +31,7 @@ public:
 private:
     void endProgress();
 
-    std::FILE* m_out;
-    bool m_tty;
+    OutputStream m_out;
     bool m_progressShown = false;
     int m_lastTenth = -1;
 };

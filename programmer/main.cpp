@@ -192,6 +192,7 @@ int runWindows(int argc, char** argv, const programmer::CommandLine& cmd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::SignalWatcher::ignoreClosedPipes();
     QStringList args;
     for (int i = 1; i < argc; ++i) {
         args << QString::fromLocal8Bit(argv[i]);

@@ -185,9 +185,32 @@ bool writeFile(const std::string& path, const void* data, std::size_t size, cons
     return ok;
 }
 
+// Standard output carries the device and the report. Its reader may have gone once it had the
+// device (`vorlix-sim | head -1`): the radio is served all the same and the files are written;
+// what standard output would still have carried is dropped, and the first write that fails is
+// told once on standard error.
+bool g_outputFailed = false;
+
+void writeOutput(const std::string& text, const char* what) {
+    if (g_outputFailed) {
+        return;
+    }
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) {
+        return;
+    }
+    g_outputFailed = true;
+    std::fprintf(stderr, "vorlix-sim: cannot write %s to standard output: %s\n", what,
+                 std::strerror(errno));
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Nothing written to a reader that has gone may end the simulator: a write there fails
+    // with EPIPE instead.
+    ::signal(SIGPIPE, SIG_IGN);
     RadioModel radio;
     PtyServer::Options serverOptions;
     std::string reportFile;
@@ -278,10 +301,8 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
 
-    std::printf("%s\n", server.devicePath().c_str());
-    std::fflush(stdout);
+    writeOutput(server.devicePath() + "\n", "the device");
 
     const PtyServer::End end = server.run(inputCanEnd() ? STDIN_FILENO : -1);
     g_server = nullptr;
@@ -294,8 +315,7 @@ int main(int argc, char** argv) {
     reportOptions.end = endText(end);
     const std::string report = formatReport(radio, reportOptions);
     if (reportFile.empty()) {
-        std::fputs(report.c_str(), stdout);
-        std::fflush(stdout);
+        writeOutput(report, "the report");
     } else if (!writeFile(reportFile, report.data(), report.size(), "the report")) {
         status = 1;
     }

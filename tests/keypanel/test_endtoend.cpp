@@ -265,6 +265,43 @@ private Q_SLOTS:
         QCOMPARE(simulator.stop(kDeadlineMs).exitCode, 0);
     }
 
+    // Nobody reads what it writes: standard output and error on a pipe whose reader has
+    // gone, and Qt with something to say there (no runtime folder). The panel runs as ever:
+    // the start-up's refresh is answered, and a kill closes it as its own close does, with
+    // its status and the trace to its end.
+    void runsOnWithNobodyReadingItsOutput() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString tracePath = dir.filePath(QStringLiteral("kp.trace"));
+        testing::Simulator simulator;
+        const QString device = simulator.start();
+        QVERIFY2(device.startsWith(QLatin1String("/dev/")), qPrintable(device));
+
+        testing::ProgramRun program(kKeypanelPath, {QStringLiteral("--trace"), tracePath});
+        program.set(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"))
+            .set(QStringLiteral("VORLIX_COM1"), device)
+            .set(QStringLiteral("XDG_CONFIG_HOME"), dir.path())
+            .unset(QStringLiteral("XDG_RUNTIME_DIR"))
+            .readerGone(testing::ProgramRun::Outputs::StandardAndErrors);
+        QVERIFY(program.start());
+        const auto trace = [&tracePath] {
+            QFile file(tracePath);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(trace().contains(QRegularExpression(
+                                      QStringLiteral("\\s<RAD\\s+0x56 V  command \"D\"\\n"))) ||
+                                      !program.isRunning(),
+                                  qPrintable(trace()), kDeadlineMs);
+        const bool ranOn = program.isRunning();
+        program.terminate();
+        const testing::ProgramResult ended = program.finish(kDeadlineMs);
+        QVERIFY2(ranOn && ended.exitCode == 128 + SIGTERM, qPrintable(ended.describe()));
+        QVERIFY2(trace().contains(QRegularExpression(QStringLiteral("--    close port\n.*--    end "
+                                                                    "of trace\n$"))),
+                 qPrintable(trace()));
+        QCOMPARE(simulator.stop(kDeadlineMs).exitCode, 0);
+    }
+
 private:
     QTemporaryDir m_dir;
 };

@@ -189,6 +189,48 @@ private Q_SLOTS:
         QCOMPARE(bytes.count(char(0xFF)), 65536 - 128);
     }
 
+    // Its standard output read by `head -1`, which has the device and goes: the radio serves
+    // on, and at the end of its input the simulator writes its flash and ends as it always
+    // does; only the report is lost, and standard error, while it serves, says so once.
+    void readerOfTheReportGone_data() {
+        QTest::addColumn<bool>("errorsToo");  // standard error on the same pipe
+        QTest::newRow("standard output") << false;
+        QTest::newRow("standard output and error") << true;
+    }
+    void readerOfTheReportGone() {
+        QFETCH(bool, errorsToo);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString flashFile = dir.filePath("flash.bin");
+        testing::Simulator sim;
+        sim.program().readBy("head", {"-1"},
+                             errorsToo ? testing::ProgramRun::Outputs::StandardAndErrors
+                                       : testing::ProgramRun::Outputs::Standard);
+        const QString device = sim.start({"--power-up", "0", "--flash-out", flashFile});
+        QVERIFY(device.startsWith("/dev/"));
+        qputenv("VORLIX_COM1", device.toLocal8Bit());
+        {
+            Port port;
+            QVERIFY(port.open());
+            port.send({0x41});
+            QCOMPARE(port.expect(1), Bytes{0x55});
+            QVERIFY(port.driver.closeComm(port.id).ok());
+        }
+        if (!errorsToo) {
+            QVERIFY(sim.program().waitForErrorOutput("the port was closed (1)", 10000));
+        }
+        sim.program().closeInput();
+        const testing::ProgramResult ended = sim.program().finish(10000);
+        QVERIFY2(ended.exitCode == 0, qPrintable(ended.describe()));
+        QCOMPARE(ended.out, device + "\n");
+        if (!errorsToo) {
+            QCOMPARE(ended.err, QStringLiteral("vorlix-sim: the port was closed (1)\n"
+                                               "vorlix-sim: cannot write the report to standard "
+                                               "output: Broken pipe\n"));
+        }
+        QCOMPARE(QFileInfo(flashFile).size(), 65536);
+    }
+
     // With the cable pulled the device goes away: the driver reports it once, the simulator
     // ends on its own with its report.
     void cablePulledClosesTheDevice() {
