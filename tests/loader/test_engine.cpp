@@ -1,7 +1,7 @@
 // The programming engine alone, with no window at all: on virtual time, through the port
-// object, against the simulated radio, with its files in a folder of its own that is the
-// current directory. A small view in the test does what both real views do: it confirms
-// "Ready for Programming" and closes a stopped run, each once the step has returned.
+// object, against the simulated radio, with its files in a folder of its own. A small view in the
+// test does what both real views do: it confirms "Ready for Programming" and closes a stopped run,
+// each once the step has returned.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,18 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "EngineRig.h"
 #include "loader/ProgrammingEngine.h"
-#include "loader/RunSettings.h"
-#include "platform/RecordingDialogs.h"
-#include "platform/VirtualScheduler.h"
-#include "radiosim/RadioModel.h"
-#include "radiosim/SimulatedDriver.h"
-#include "serial/SerialPort.h"
-#include "tests/FaultyDriver.h"
 #include "tests/Skip.h"
 #include "tests/SpecialFiles.h"
-#include "tests/image/HexRecords.h"
 
+using enginetest::hexFile;
 using loader::BootStep;
 using loader::ProgrammingEngine;
 using loader::RunOutcome;
@@ -30,18 +24,6 @@ using MessageKind = ProgrammingEngine::MessageKind;
 Q_DECLARE_METATYPE(loader::RunOutcome)
 
 namespace {
-
-// Intel HEX text of the bytes from address base on, in records of 16 bytes.
-std::string hexFile(const std::vector<std::uint8_t>& bytes, std::uint16_t base = 0) {
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); i += 16) {
-        const std::size_t n = std::min<std::size_t>(16, bytes.size() - i);
-        text += hexrec::data(static_cast<std::uint16_t>(base + i),
-                             std::vector<std::uint8_t>(bytes.begin() + i, bytes.begin() + i + n)) +
-                "\r\n";
-    }
-    return text + hexrec::endOfFile() + "\r\n";
-}
 
 std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed) {
     std::vector<std::uint8_t> v(n);
@@ -55,17 +37,8 @@ std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed) {
 // marks page 4 too).
 const std::vector<std::uint8_t> kProgram = pattern(4 * 128, 5);
 
-struct EngineRig {
-    platform::RecordingDialogs dialogs{QStringLiteral("RadLoad")};
-    platform::VirtualScheduler scheduler{&dialogs};
-    radiosim::RadioModel radio;
-    radiosim::SimulatedDriver driver{scheduler, radio};
-    testing::FaultyDriver faults{driver};
-    serial::SerialPort port{faults};
-    loader::FixedRunSettings settings;
-    ProgrammingEngine engine{scheduler, port, settings};
-    QTemporaryDir dir;
-
+// The engine's rig with the small view in front of it.
+struct Rig : enginetest::EngineRig {
     // What the engine said, as a view sees it.
     QStringList messages;  // "kind: text"
     int stops = 0;
@@ -73,12 +46,8 @@ struct EngineRig {
     std::optional<loader::RunEnd> finished;
 
     // startUpMs: how long the engine has been there when the test begins.
-    explicit EngineRig(int startUpMs = 1000) {
-        settings.folder = dir.path();
-        settings.file = QStringLiteral("RADIO.OBJ");
-        settings.retain = false;
-        write("boot.obj", hexFile(pattern(770, 3)));
-        write("RADIO.OBJ", hexFile(kProgram));
+    explicit Rig(int startUpMs = 1000) {
+        writeFile("RADIO.OBJ", hexFile(kProgram));
         QObject::connect(&engine, &ProgrammingEngine::message, [this](MessageKind k, QString t) {
             static const char* const kKinds[] = {"error", "plain", "report"};
             messages << QStringLiteral("%1: %2").arg(kKinds[static_cast<int>(k)], t);
@@ -95,22 +64,12 @@ struct EngineRig {
         });
         QObject::connect(&engine, &ProgrammingEngine::finished,
                          [this](const loader::RunEnd& e) { finished = e; });
-        // The engine is made at program start, a while before the first run.
-        scheduler.advance(startUpMs);
+        startUp(startUpMs);
     }
 
-    void write(const QString& name, const std::string& text) {
-        QFile f(dir.filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.data(), static_cast<qint64>(text.size()));
-    }
     bool runToEnd() {
         engine.start();
         return scheduler.advanceUntil([this] { return finished.has_value(); }, 30'000);
-    }
-    // Radio off, boot line off, port closed: what every end leaves.
-    bool switchedOff() const {
-        return radio.dtrSet() && radio.rtsSet() && !driver.isOpen() && !port.isOpen();
     }
 };
 
@@ -204,7 +163,7 @@ private Q_SLOTS:
         QFETCH(int, page);
         QFETCH(int, pagesStored);
 
-        EngineRig r;
+        Rig r;
         if (const auto fault = radiosim::faultFromName(setup.toStdString())) {
             r.radio.setFault(*fault, arg);
         } else if (setup == "port") {
@@ -216,14 +175,14 @@ private Q_SLOTS:
             std::string text = hexFile(pattern(770, 3));
             const std::size_t second = text.find("\r\n:") + 2;
             text[second + 9] = text[second + 9] == '0' ? '1' : '0';  // a data digit
-            r.write("boot.obj", text);
+            r.writeFile("boot.obj", text);
         } else if (setup == "boot-cut") {
-            r.write("boot.obj", ":10000000FFFF\r\n" + hexFile(pattern(770, 3)));
+            r.writeFile("boot.obj", ":10000000FFFF\r\n" + hexFile(pattern(770, 3)));
         } else if (setup == "object-damaged") {
             std::string text = hexFile(kProgram);
             const std::size_t third = text.find("\r\n:", text.find("\r\n:") + 1) + 2;
             text[third + 12] = 'G';
-            r.write("RADIO.OBJ", text);
+            r.writeFile("RADIO.OBJ", text);
         } else if (setup == "object-gone") {
             // Read only at OK: the file has gone by then.
             QObject::connect(&r.engine, &ProgrammingEngine::readyForProgramming,
@@ -285,7 +244,7 @@ private Q_SLOTS:
         if (!testing::canMake(kind)) {
             VORLIX_SKIP("root reads any file");
         }
-        EngineRig r;
+        Rig r;
         const QString path = r.dir.filePath(file);
         QVERIFY(testing::makeSpecial(kind, path));
         const testing::FifoWatchdog watchdog(path);
@@ -315,7 +274,7 @@ private Q_SLOTS:
     // Cancel at "Ready for Programming" and a session closed mid-run both end as cancelled,
     // with the radio off.
     void closingEndsAsCancelled() {
-        EngineRig r;
+        Rig r;
         QObject::disconnect(&r.engine, &ProgrammingEngine::readyForProgramming, nullptr, nullptr);
         r.engine.start();
         QVERIFY(r.scheduler.advanceUntil([&] { return r.engine.isReady(); }, 5000));
@@ -349,7 +308,7 @@ private Q_SLOTS:
     // time: the wake-up leaves 500 ms after the radio is switched on, not 500 ms after the
     // engine was made, when the radio may still be deaf.
     void wakeUpComesAFullIntervalAfterPowerOn() {
-        EngineRig r(0);
+        Rig r(0);
         r.scheduler.advance(450);
         const platform::TimeNs poweredOn = r.scheduler.now();
         QVERIFY(r.runToEnd());
@@ -361,7 +320,7 @@ private Q_SLOTS:
     // The engine reads the object file and "boot.obj" from the folder it is given, never from
     // the program's current folder, whatever lies there under the same names.
     void filesComeFromTheFolderGiven() {
-        EngineRig r;
+        Rig r;
         QTemporaryDir elsewhere;
         const QString oldCwd = QDir::currentPath();
         QVERIFY(QDir::setCurrent(elsewhere.path()));
@@ -389,7 +348,7 @@ private Q_SLOTS:
     }
     void byteBeforeTheWakeUpIsNoReply() {
         QFETCH(int, stray);
-        EngineRig r;
+        Rig r;
         // Switched off by an earlier run, so the run switches it on.
         r.radio.setDtr(true, r.scheduler.now());
         r.radio.setFault(radiosim::Fault::StrayByte, stray);
@@ -448,7 +407,7 @@ private Q_SLOTS:
     // The program told to end while a message of a step is up (a logout at "BB error!"):
     // once the message returns, the step goes no further, and nothing more reaches the line.
     void closedWhileAMessageIsUp() {
-        EngineRig r;
+        Rig r;
         r.radio.setFault(Fault::BbOnceOnData, 1);
         QObject::connect(&r.engine, &ProgrammingEngine::message, [&](MessageKind, QString text) {
             if (text == QLatin1String("BB error!")) {
@@ -472,7 +431,7 @@ private Q_SLOTS:
     // message waiting for Cancel) switches the radio off and keeps the end the run stopped
     // with: the signal did not cancel it.
     void cancelAfterAStopKeepsTheStop() {
-        EngineRig r;
+        Rig r;
         QObject::disconnect(&r.engine, &ProgrammingEngine::stopped, nullptr, nullptr);
         QObject::connect(&r.engine, &ProgrammingEngine::stopped, [&] { ++r.stops; });
         r.radio.setFault(Fault::NoDataAck, 2);
@@ -490,7 +449,7 @@ private Q_SLOTS:
     // The trace names the step from the engine's own table: the boot steps until the pages
     // begin, then the page and its step, and the boot step again once the image is released.
     void stepDescriptions() {
-        EngineRig r;
+        Rig r;
         r.radio.setFault(Fault::NoHeaderAck, 2);
         QCOMPARE(r.engine.stepDescription(), QStringLiteral("idle"));
         QStringList seen;
