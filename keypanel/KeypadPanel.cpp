@@ -15,6 +15,7 @@
 #include "ArrowIcons.h"
 #include "DisplayLine.h"
 #include "platform/AccessibleWindow.h"
+#include "serial/NoPermissionText.h"
 
 namespace keypanel {
 
@@ -346,9 +347,7 @@ void KeypadPanel::showOpening(const serial::CommError& opened) {
             showStatus(QStringLiteral("Busy: %1 is held by another program.").arg(where));
             return;
         case Code::Denied:
-            showStatus(QStringLiteral("No permission for %1: join the group \"dialout\" (sudo "
-                                      "adduser $USER dialout), then log in again.")
-                           .arg(where));
+            showStatus(serial::noPermissionText(where, m_device));
             return;
         case Code::Other:
             showStatus(QStringLiteral("Cannot open %1: the system refused it.").arg(where));

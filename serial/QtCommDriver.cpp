@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "serial/CommDcb.h"
+#include "serial/NoPermissionText.h"
 #include "serial/PortDevices.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -55,29 +55,6 @@ bool deviceGone(QSerialPort& s) {
 }
 
 #ifdef Q_OS_UNIX
-QString accessDeniedText(const PortDevice& port, gid_t gid) {
-    const QString& device = port.device;
-    const QString where = PortDevices::shownName(port) == device
-                              ? device
-                              : QStringLiteral("%1 (%2)").arg(device, port.portName);
-    QString group;
-    if (const struct group* g = ::getgrgid(gid)) {
-        group = QString::fromLocal8Bit(g->gr_name);
-    }
-    if (group.isEmpty() || group == QLatin1String("root")) {
-        return QStringLiteral(
-                   "Permission denied on %1: this user may not use the device. The user must "
-                   "belong to the group that owns it (on Debian the serial ports belong to "
-                   "\"dialout\"); log in again after joining it.")
-            .arg(where);
-    }
-    return QStringLiteral(
-               "Permission denied on %1: this user may not use the device. Make the user a "
-               "member of the group \"%2\" that owns it (sudo adduser $USER %2), then log in "
-               "again.")
-        .arg(where, group);
-}
-
 // The device's own path, with every symlink, "." and ".." resolved. A name that does not
 // resolve is kept as given, and the open fails on it as it would have.
 QString ownPath(const QString& device) {
@@ -221,7 +198,10 @@ CommError QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueueS
     // QSerialPort names a refused device and a held one alike; only the first is the user's
     // to mend, so it is told apart here.
     if (!exists || (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES)) {
-        return CommError(CommError::Code::Denied, accessDeniedText(port, exists ? st.st_gid : 0));
+        const QString where = PortDevices::shownName(port) == device
+                                  ? device
+                                  : QStringLiteral("%1 (%2)").arg(device, port.portName);
+        return CommError(CommError::Code::Denied, noPermissionText(where, device));
     }
     if (!S_ISCHR(st.st_mode)) {
         return refused(CommError::Code::Unsupported);

@@ -8,6 +8,11 @@
 
 #include "PanelBench.h"
 #include "serial/PortDevices.h"
+#include "tests/Skip.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using radiosim::SimulatedDriver;
 using namespace kptest;
@@ -28,6 +33,35 @@ struct Devices {
         }
     }
 };
+
+// Gives the file a group that is neither root's nor "dialout" (its own when it has one such)
+// and names it; empty when there is none to give.
+QString giveOrdinaryGroup(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    auto ordinary = [](gid_t gid) {
+        const struct group* g = ::getgrgid(gid);
+        const QString n = g ? QString::fromLocal8Bit(g->gr_name) : QString();
+        return n == QLatin1String("root") || n == QLatin1String("dialout") ? QString() : n;
+    };
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        return {};
+    }
+    if (const QString own = ordinary(st.st_gid); !own.isEmpty()) {
+        return own;
+    }
+    ::setgrent();
+    QString given;
+    while (const struct group* g = ::getgrent()) {
+        const gid_t gid = g->gr_gid;
+        if (!ordinary(gid).isEmpty() && ::chown(name.constData(), uid_t(-1), gid) == 0) {
+            given = ordinary(gid);
+            break;
+        }
+    }
+    ::endgrent();
+    return given;
+}
 
 }  // namespace
 
@@ -84,6 +118,37 @@ private Q_SLOTS:
                  failure == int(serial::CommError::Code::None) ? std::string("5") : std::string());
         QCOMPARE(line->text(), status);
         QVERIFY(b.dialogs.entries().empty());
+    }
+
+    // A refused device is met with its own group, as the system has it; "dialout" only where
+    // the group cannot be told (above) or is root's.
+    void noPermissionNamesTheDevicesGroup() {
+        QTemporaryDir dir;
+        const QString device = dir.filePath(QStringLiteral("ttyPLUG0"));
+        QFile(device).open(QIODevice::WriteOnly);
+        const QString group = giveOrdinaryGroup(device);
+        if (group.isEmpty()) {
+            VORLIX_SKIP("no group to give the device");
+        }
+        const struct {
+            QString device;
+            QString status;
+        } cases[] = {
+            {device, "No permission for " + device + " (COM1): join the group \"" + group +
+                         "\" that owns it (sudo adduser $USER " + group + "), then log in again."},
+            {"/dev/null",
+             "No permission for /dev/null (COM1): it belongs to the group \"root\". Serial "
+             "ports belong to \"dialout\": join that group (sudo adduser $USER dialout), then "
+             "log in again."},
+        };
+        for (const auto& c : cases) {
+            Devices devices(c.device);
+            Bench b;
+            b.devices = &devices.ports;
+            b.faults.fail(testing::FaultyDriver::Call::OpenComm,
+                          serial::CommError(serial::CommError::Code::Denied));
+            QCOMPARE(b.start().statusLine(), c.status);
+        }
     }
 
     // --device names the device in place of the port name, in the caption too.
