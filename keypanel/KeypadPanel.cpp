@@ -11,9 +11,11 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QToolButton>
+#include <algorithm>
 
 #include "ArrowIcons.h"
 #include "DisplayLine.h"
+#include "StatusLine.h"
 #include "platform/AccessibleWindow.h"
 #include "serial/NoPermissionText.h"
 
@@ -66,8 +68,12 @@ const Key kKeys[] = {
 
 const char kRefresh[] = "D@";
 
-// Three rows of the panel's face: room for a long device name and what to do.
+// Three rows of the panel's face: room for a device name and what to do. A longer text
+// makes the line and the window taller.
 constexpr int kStatusLineHeight = 51;
+constexpr int kStatusLineTop = 453;
+constexpr int kStatusLineWidth = 366;
+constexpr int kBottomMargin = 4;
 
 // The keys that lie under the display panel, numbered from here to kKeyCount.
 constexpr int kFirstAcceleratorKey = 23;
@@ -171,7 +177,7 @@ void KeypadPanel::buildControls() {
     setWindowTitle(QStringLiteral("Vorlix"));
     // The client area of a 390 x 480 window with a sizing frame and a caption bar, and the
     // status line below it.
-    resize(382, 453 + kStatusLineHeight + 4);
+    resize(382, kStatusLineTop + kStatusLineHeight + kBottomMargin);
     // Without the old "System" face a narrow sans face keeps the captions within their
     // designed widths.
     QFont systemFont;
@@ -253,14 +259,11 @@ void KeypadPanel::buildControls() {
     m_bootOn = choice("bootOn", "Clear RTS (boot on)", 16, 24, 145, false, m_bootGroup);
     m_bootOff = choice("bootOff", "Set RTS (boot off)", 16, 48, 153, true, m_bootGroup);
 
-    // Below everything else, so the panel's own controls keep their places; a text longer
-    // than its rows is whole in the tool tip.
-    m_statusLine = new QLabel(this);
+    // Below everything else, so the panel's own controls keep their places; the tool tip
+    // holds the text too.
+    m_statusLine = new StatusLine(this);
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
-    m_statusLine->setGeometry(8, 453, 366, kStatusLineHeight);
-    m_statusLine->setWordWrap(true);
-    m_statusLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusLine->setGeometry(8, kStatusLineTop, kStatusLineWidth, kStatusLineHeight);
     m_statusLine->setFocusPolicy(Qt::NoFocus);
 
     // A choice's handler runs only when it becomes selected, never for the one already
@@ -313,6 +316,16 @@ QString KeypadPanel::statusLine() const {
 void KeypadPanel::showStatus(const QString& text) {
     m_statusLine->setText(text);
     m_statusLine->setToolTip(text);
+    fitStatusLine();
+}
+
+void KeypadPanel::fitStatusLine() {
+    const int rows = std::max(kStatusLineHeight, m_statusLine->heightForWidth(kStatusLineWidth));
+    m_statusLine->resize(kStatusLineWidth, rows);
+    const int needed = kStatusLineTop + rows + kBottomMargin;
+    if (height() < needed) {
+        resize(width(), needed);
+    }
 }
 
 QString KeypadPanel::deviceAndPort() const {

@@ -23,6 +23,7 @@ class QToolButton;
 namespace keypanel {
 
 class DisplayLine;
+class StatusLine;
 
 // The first command-line argument: arguments are runs of characters above the space
 // character, separated by spaces and control characters; quotes mean nothing. args are the
@@ -85,6 +86,8 @@ private:
     // The status line after the opening: the device open, or why it is not.
     void showOpening(const serial::CommError& opened);
     void showStatus(const QString& text);
+    // Room for every row of the status line: it grows below its three rows, the window with it.
+    void fitStatusLine();
     // "/dev/ttyUSB0 (COM1)", or the port name alone when it is all the panel knows.
     QString deviceAndPort() const;
 
@@ -122,7 +125,7 @@ private:
     QGroupBox* m_bootGroup = nullptr;
     QRadioButton* m_bootOn = nullptr;
     QRadioButton* m_bootOff = nullptr;
-    QLabel* m_statusLine = nullptr;
+    StatusLine* m_statusLine = nullptr;
 
     platform::StepTimer m_sendTimer;      // paces the transmission
     platform::StepTimer m_readBackTimer;  // one-shot

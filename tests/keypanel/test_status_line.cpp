@@ -1,10 +1,14 @@
 // The panel's status line on virtual time against the simulated radio: it names the device,
 // says why a port did not open or that the device went away while the panel ran, and never
 // as a box: the panel starts and its keys run as they always have.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QtTest>
+#include <map>
 
 #include "PanelBench.h"
 #include "serial/PortDevices.h"
@@ -61,6 +65,35 @@ QString giveOrdinaryGroup(const QString& path) {
     }
     ::endgrent();
     return given;
+}
+
+// A device path of exactly length characters in the form a USB adapter's stable name takes,
+// below folder.
+QString byIdPath(const QString& folder, int length) {
+    const QString end = QStringLiteral("-if00-port0");
+    QString path = folder + QStringLiteral("/serial/by-id/usb-");
+    const QString maker = QStringLiteral("Maker_USB_Serial_Converter_A50285BI");
+    for (int i = 0; path.size() < length - end.size(); ++i) {
+        path += i < maker.size() ? maker.at(i) : QChar(u'0' + i % 10);
+    }
+    return path + end;
+}
+
+// The rows the text needs at the label's width, broken at word boundaries, and inside a word
+// only where a row is full.
+qreal rowsHeight(const QLabel& line) {
+    QTextLayout layout(line.text(), line.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLineWidth(line.contentsRect().width());
+        height += row.height();
+    }
+    layout.endLayout();
+    return height;
 }
 
 }  // namespace
@@ -149,6 +182,70 @@ private Q_SLOTS:
                           serial::CommError(serial::CommError::Code::Denied));
             QCOMPARE(b.start().statusLine(), c.status);
         }
+    }
+
+    // Every state of the status line shows its whole text in the window, for device names as
+    // long as a USB adapter's stable name and longer: the line and the window grow by the
+    // rows it needs; the controls above keep their places.
+    void wholeTextInSightForLongNames_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("length");
+        for (const char* state : {"open", "missing", "not a serial device", "busy", "no permission",
+                                  "no permission, own group", "refused", "gone"}) {
+            for (const int length : {60, 100}) {
+                QTest::addRow("%s, %d characters", state, length) << QString(state) << length;
+            }
+        }
+    }
+    void wholeTextInSightForLongNames() {
+        QFETCH(QString, state);
+        QFETCH(int, length);
+        QTemporaryDir dir(QStringLiteral("/tmp/kpXXXXXX"));
+        // A device that is there, or one of the adapter's stable names that is not.
+        const bool there = state == "not a serial device" || state == "no permission, own group";
+        const QString device = byIdPath(there ? dir.path() : QStringLiteral("/dev"), length);
+        QCOMPARE(device.size(), length);
+        if (there) {
+            QVERIFY(QDir().mkpath(QFileInfo(device).path()));
+            QVERIFY(QFile(device).open(QIODevice::WriteOnly));
+            if (state == "no permission, own group" && giveOrdinaryGroup(device).isEmpty()) {
+                VORLIX_SKIP("no group to give the device");
+            }
+        }
+        using Code = serial::CommError::Code;
+        const std::map<QString, Code> failures{
+            {"missing", Code::NotFound},
+            {"not a serial device", Code::Unsupported},
+            {"busy", Code::Busy},
+            {"no permission", Code::Denied},
+            {"no permission, own group", Code::Denied},
+            {"refused", Code::Other},
+        };
+        Devices devices(device);
+        Bench b;
+        b.devices = &devices.ports;
+        if (const auto f = failures.find(state); f != failures.end()) {
+            b.faults.fail(testing::FaultyDriver::Call::OpenComm, serial::CommError(f->second));
+        }
+        KeypadPanel& panel = b.start();
+        const QRect bootGroup = ui(panel).bootOff->parentWidget()->geometry();
+        if (state == "gone") {
+            b.clock.advance(1000);
+            b.faults.failRead(serial::CommError(serial::CommError::Code::Gone), 0);
+            b.click(5);
+            b.clock.advance(300);
+            QVERIFY(panel.statusLine().startsWith("Gone: "));
+        }
+        const auto* line = panel.findChild<QLabel*>(QStringLiteral("statusLine"));
+        QVERIFY(line->text().contains(device));
+        QVERIFY2(line->contentsRect().height() >= rowsHeight(*line),
+                 qPrintable(QStringLiteral("%1 px for rows of %2 px: %3")
+                                .arg(line->contentsRect().height())
+                                .arg(rowsHeight(*line))
+                                .arg(line->text())));
+        QVERIFY(panel.rect().contains(line->geometry()));
+        QCOMPARE(ui(panel).bootOff->parentWidget()->geometry(), bootGroup);
+        QVERIFY(line->geometry().top() >= bootGroup.bottom());
     }
 
     // --device names the device in place of the port name, in the caption too.
