@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <string>
+#include <optional>
+#include <utility>
 
 #include "platform/RegularFile.h"
 
@@ -16,14 +17,12 @@ namespace platform {
 
 namespace {
 
-// The file as it stands now. Each read and each write looks at the file afresh, so what
-// another copy of the program wrote in between is seen, as with the private-profile calls.
-// Empty when the file could be used (a missing one can), else why not; ini then stays empty.
-QString load(const QString& path, CSimpleIniA& ini) {
-    ini.SetSpaces(false);
-    ini.SetMultiKey(false);
-    ini.SetMultiLine(false);
-    ini.SetQuotes(false);
+// The file's bytes as they stand now. Each read and each write looks at the file afresh, so
+// what another copy of the program wrote in between is seen, as with the private-profile
+// calls. Empty when the file could be used (a missing one can, and gives no bytes), else why
+// not; data then stays empty.
+QString readBytes(const QString& path, QByteArray& data) {
+    data.clear();
     platform::RegularFile file = platform::RegularFile::openForReading(path);
     if (!file.isOpen()) {
         return file.kind() == platform::RegularFile::Kind::Missing
@@ -35,21 +34,34 @@ QString load(const QString& path, CSimpleIniA& ini) {
     if (!f.open(file.takeDescriptor(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         return QStringLiteral("Cannot read the settings file %1: %2").arg(path, f.errorString());
     }
-    const QByteArray data = f.read(IniFile::kMaxSize + 1);
+    QByteArray read = f.read(IniFile::kMaxSize + 1);
     if (f.error() != QFileDevice::NoError) {
         return QStringLiteral("Cannot read the settings file %1: %2").arg(path, f.errorString());
     }
-    if (data.size() > IniFile::kMaxSize) {
+    if (read.size() > IniFile::kMaxSize) {
         return QStringLiteral(
                    "Cannot read the settings file %1: it is larger than %2 MiB, too large for a "
                    "settings file")
             .arg(path)
             .arg(IniFile::kMaxSize / (1024 * 1024));
     }
-    if (ini.LoadData(data.constData(), static_cast<size_t>(data.size())) < 0) {
+    data = std::move(read);
+    return {};
+}
+
+// The file as the reads see it; the reason as readBytes() gives it, ini then staying empty.
+// Writes do not go through the library, which would write the whole file in a layout of its
+// own; withValue() below changes the one value in the file's own bytes.
+QString load(const QString& path, CSimpleIniA& ini) {
+    ini.SetMultiKey(false);
+    ini.SetMultiLine(false);
+    ini.SetQuotes(false);
+    QByteArray data;
+    const QString why = readBytes(path, data);
+    if (why.isEmpty() && ini.LoadData(data.constData(), static_cast<size_t>(data.size())) < 0) {
         ini.Reset();
     }
-    return {};
+    return why;
 }
 
 // Only a regular file, or none, is written over: anything else at the path stays as it is.
@@ -72,40 +84,138 @@ QString readValue(const char* value) {
     return text;
 }
 
-// The library sets sections and comments apart with blank lines of its own; keep at most one
-// blank line in a row and none right under a section name, so the file stays as compact as a
-// hand-written one and does not change shape from one write to the next.
-std::string compact(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t start = 0;
-    bool lastBlank = true;  // no blank lines at the top
-    bool afterSection = false;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const bool blank = line.empty();
-        if (blank && (lastBlank || afterSection)) {
-            continue;
-        }
-        out += line;
-        out += '\n';
-        lastBlank = blank;
-        afterSection = !line.empty() && line.front() == '[';
-    }
-    return out;
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
 }
 
-bool store(const QString& path, const CSimpleIniA& ini) {
-    std::string saved;
-    if (ini.Save(saved) < 0) {
+bool sameName(const QByteArray& a, const QByteArray& b) {
+    // As the reads compare names: letter case of A to Z aside, byte for byte.
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) {
         return false;
     }
-    const std::string text = compact(saved);
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One line of the file: where its text starts and ends, and where the next line starts.
+struct Line {
+    qsizetype start = 0;
+    qsizetype end = 0;   // the line break, or the end of the text
+    qsizetype next = 0;  // after the line break
+};
+
+// The file's text with one value written, every other byte as it was. The lines are read as
+// the reads take them: a line break is CR LF, LF or CR; blanks before a name, around "=" and
+// after a value are no part of it; a line that starts with ";" or "#" is a comment; "[name]"
+// heads a section; a line without "=" or without a name is passed over. The value goes where
+// a read finds the key (the last line of that name in the section, which may be given more
+// than once), in place of the old value alone; a key that is new goes after the last entry
+// of the section, a section that is new at the end of the file after a blank line. New lines
+// end as the file's own lines do. What lies after a NUL byte is never read, so nothing is
+// put there.
+QByteArray withValue(const QByteArray& text, const QByteArray& section, const QByteArray& key,
+                     const QByteArray& value) {
+    qsizetype limit = text.indexOf('\0');
+    if (limit < 0) {
+        limit = text.size();
+    }
+    QByteArray lineBreak;
+    bool inSection = false;
+    bool lastLineBlank = false;
+    std::optional<Line> valueAt;     // the value of the key, blanks around it left out
+    std::optional<Line> sectionEnd;  // the last entry of the section, or its heading
+    qsizetype pos = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (pos < limit) {
+        Line line{pos, pos, pos};
+        while (line.end < limit && text[line.end] != '\r' && text[line.end] != '\n') {
+            ++line.end;
+        }
+        line.next = line.end;
+        if (line.next < limit) {
+            line.next +=
+                text[line.next] == '\r' && line.next + 1 < limit && text[line.next + 1] == '\n' ? 2
+                                                                                                : 1;
+            if (lineBreak.isEmpty()) {
+                lineBreak = text.mid(line.end, line.next - line.end);
+            }
+        }
+        pos = line.next;
+        qsizetype first = line.start;
+        while (first < line.end && isBlank(text[first])) {
+            ++first;
+        }
+        lastLineBlank = first == line.end;
+        if (first == line.end || text[first] == ';' || text[first] == '#') {
+            continue;
+        }
+        if (text[first] == '[') {
+            const qsizetype close = text.indexOf(']', first);
+            if (close < 0 || close >= line.end) {
+                continue;
+            }
+            qsizetype nameStart = first + 1;
+            qsizetype nameEnd = close;
+            while (nameStart < nameEnd && isBlank(text[nameStart])) {
+                ++nameStart;
+            }
+            while (nameEnd > nameStart && isBlank(text[nameEnd - 1])) {
+                --nameEnd;
+            }
+            inSection = sameName(text.mid(nameStart, nameEnd - nameStart), section);
+            if (inSection) {
+                sectionEnd = line;
+            }
+            continue;
+        }
+        const qsizetype equals = text.indexOf('=', first);
+        if (!inSection || equals < 0 || equals >= line.end || equals == first) {
+            continue;
+        }
+        qsizetype nameEnd = equals;
+        while (nameEnd > first && isBlank(text[nameEnd - 1])) {
+            --nameEnd;
+        }
+        sectionEnd = line;
+        if (sameName(text.mid(first, nameEnd - first), key)) {
+            Line v{equals + 1, line.end, line.next};
+            while (v.start < v.end && isBlank(text[v.start])) {
+                ++v.start;
+            }
+            while (v.end > v.start && isBlank(text[v.end - 1])) {
+                --v.end;
+            }
+            valueAt = v;
+        }
+    }
+    if (lineBreak.isEmpty()) {
+        lineBreak = "\n";
+    }
+    QByteArray out = text;
+    if (valueAt) {
+        return out.replace(valueAt->start, valueAt->end - valueAt->start, value);
+    }
+    const QByteArray entry = key + '=' + value;
+    if (sectionEnd) {
+        return out.insert(sectionEnd->end, lineBreak + entry);
+    }
+    QByteArray added;
+    if (limit > 0 && text[limit - 1] != '\n' && text[limit - 1] != '\r') {
+        added += lineBreak;
+        lastLineBlank = false;
+    }
+    if (limit > 0 && !lastLineBlank) {
+        added += lineBreak;
+    }
+    added += '[' + section + ']' + lineBreak + entry + lineBreak;
+    return out.insert(limit, added);
+}
+
+bool store(const QString& path, const QByteArray& text) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
         return false;
@@ -120,9 +230,7 @@ bool store(const QString& path, const CSimpleIniA& ini) {
     if (!out.open(QIODevice::WriteOnly)) {
         return false;
     }
-    if (out.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !writable(path)) {
+    if (out.write(text) != text.size() || !writable(path)) {
         out.cancelWriting();
         return false;
     }
@@ -221,14 +329,10 @@ bool IniFile::readBool(const QString& section, const QString& ident, bool def) c
 }
 
 void IniFile::writeString(const QString& section, const QString& ident, const QString& value) {
-    CSimpleIniA ini;
+    QByteArray text;
     // A file that could not be read is not written over with what little is known.
-    const bool usable = load(m_fileName, ini).isEmpty();
-    const QByteArray s = section.toUtf8();
-    const QByteArray k = ident.toUtf8();
-    const QByteArray v = value.toUtf8();
-    if (!usable || ini.SetValue(s.constData(), k.constData(), v.constData()) < 0 ||
-        !store(m_fileName, ini)) {
+    if (!readBytes(m_fileName, text).isEmpty() ||
+        !store(m_fileName, withValue(text, section.toUtf8(), ident.toUtf8(), value.toUtf8()))) {
         throw IniWriteError(QStringLiteral("Unable to write to %1").arg(m_fileName).toStdString());
     }
 }

@@ -18,8 +18,11 @@ public:
 // entries. Section and key names are matched without regard to case; values are written
 // exactly as given and read as at most kMaxValueLength characters. Reads never fail: a
 // missing file, section or key gives the default. Every write goes to the file at once, so a
-// write that fails leaves the earlier ones in place. The file keeps its order and its
-// comments through writes.
+// write that fails leaves the earlier ones in place. A write changes the bytes of the value it
+// writes and nothing else: a file laid out by hand keeps its blanks around "=", its blank
+// lines, comments, order, line ends and every section and key the program does not know. A
+// key that is new goes at the end of its section, a section that is new at the end of the
+// file.
 //
 // A file that is no regular file (a directory, a FIFO, a device), that cannot be read or
 // that is larger than kMaxSize is not read at all: reads give the defaults, and every write

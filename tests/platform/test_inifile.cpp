@@ -143,6 +143,111 @@ private Q_SLOTS:
         QCOMPARE(readText(path), text);
     }
 
+    // A file laid out by hand: a write changes the bytes of its value and nothing else; a new
+    // key goes after the last entry of its section, a new section at the end of the file.
+    // What was written is what a read then finds.
+    void writesChangeOnlyTheirValue_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("blanks around = and after the value")
+            << QByteArray("[Options]\nPort = COM1  \nRetain =\t1\n") << "Options"
+            << "Port"
+            << "COM4" << QByteArray("[Options]\nPort = COM4  \nRetain =\t1\n");
+        QTest::newRow("an empty value") << QByteArray("[Options]\nPort = \n") << "Options"
+                                        << "Port"
+                                        << "COM2" << QByteArray("[Options]\nPort = COM2\n");
+        QTest::newRow("names in other letter case keep the file's spelling")
+            << QByteArray("[oPTIONS]\n  PORT=COM1\n") << "Options"
+            << "Port"
+            << "COM3" << QByteArray("[oPTIONS]\n  PORT=COM3\n");
+        QTest::newRow("comments, blank lines and unknown sections and keys")
+            << QByteArray(
+                   "; bench PC 3\n\n[Vendor]\nlamp = on\n\n[Options]\n# the cable\nPort=COM2\n"
+                   "; Retain=0 for the old radios\n\n\n[Devices]\nCOM2=/dev/radio\n")
+            << "Options"
+            << "Settings"
+            << "1"
+            << QByteArray(
+                   "; bench PC 3\n\n[Vendor]\nlamp = on\n\n[Options]\n# the cable\nPort=COM2\n"
+                   "Settings=1\n; Retain=0 for the old radios\n\n\n[Devices]\nCOM2=/dev/radio\n");
+        QTest::newRow("a section heading with blanks and a remark")
+            << QByteArray("[ Options ] ports\nPort=COM1\n[File]\n") << "Options"
+            << "Retain"
+            << "0" << QByteArray("[ Options ] ports\nPort=COM1\nRetain=0\n[File]\n");
+        QTest::newRow("a new key in a section without entries")
+            << QByteArray("[Options]\n\n[File]\nDefaultDir=/\n") << "Options"
+            << "Port"
+            << "COM1" << QByteArray("[Options]\nPort=COM1\n\n[File]\nDefaultDir=/\n");
+        QTest::newRow("CR LF line ends, a new key")
+            << QByteArray("[Options]\r\nPort=COM1\r\n\r\n[File]\r\nDefaultDir=c:\\\r\n")
+            << "Options"
+            << "Retain"
+            << "1"
+            << QByteArray(
+                   "[Options]\r\nPort=COM1\r\nRetain=1\r\n\r\n[File]\r\nDefaultDir=c:\\\r\n");
+        QTest::newRow("CR LF line ends, a new section")
+            << QByteArray("[Options]\r\nPort=COM1\r\n") << "File"
+            << "DefaultDir"
+            << "c:\\" << QByteArray("[Options]\r\nPort=COM1\r\n\r\n[File]\r\nDefaultDir=c:\\\r\n");
+        QTest::newRow("no line break at the end, a new key")
+            << QByteArray("[Options]\nPort=COM1") << "Options"
+            << "Retain"
+            << "0" << QByteArray("[Options]\nPort=COM1\nRetain=0");
+        QTest::newRow("no line break at the end, a new section")
+            << QByteArray("[Options]\nPort=COM1") << "File"
+            << "DefaultDir"
+            << "/fw" << QByteArray("[Options]\nPort=COM1\n\n[File]\nDefaultDir=/fw\n");
+        QTest::newRow("a new section after a blank line the file has")
+            << QByteArray("[Options]\nPort=COM1\n\n") << "File"
+            << "DefaultDir"
+            << "/fw" << QByteArray("[Options]\nPort=COM1\n\n[File]\nDefaultDir=/fw\n");
+        QTest::newRow("an empty file") << QByteArray("") << "File"
+                                       << "DefaultDir"
+                                       << "/fw" << QByteArray("[File]\nDefaultDir=/fw\n");
+        QTest::newRow("lines that are no entries are passed over")
+            << QByteArray("[Options\nPort\n=COM9\n[Options]\nPort=COM1\n") << "Options"
+            << "Port"
+            << "COM2" << QByteArray("[Options\nPort\n=COM9\n[Options]\nPort=COM2\n");
+        QTest::newRow("a key given twice: the one a read finds")
+            << QByteArray("[Options]\nPort=COM1\nPort=COM2\n") << "Options"
+            << "Port"
+            << "COM3" << QByteArray("[Options]\nPort=COM1\nPort=COM3\n");
+        QTest::newRow("a section given twice: a new key in the last")
+            << QByteArray("[Options]\nPort=COM1\n[File]\nDefaultDir=/\n[Options]\nRetain=1\n")
+            << "Options"
+            << "Settings"
+            << "0"
+            << QByteArray(
+                   "[Options]\nPort=COM1\n[File]\nDefaultDir=/\n[Options]\nRetain=1\nSettings=0\n");
+        QTest::newRow("a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF[Options]\nPort=COM1\n") << "Options"
+            << "Port"
+            << "COM2" << QByteArray("\xEF\xBB\xBF[Options]\nPort=COM2\n");
+        // Nothing after a NUL byte is read; a new section goes where it is read.
+        QTest::newRow("a NUL byte")
+            << QByteArrayLiteral("[Options]\nPort=COM1\n\0[File]\nDefaultDir=/old\n") << "File"
+            << "DefaultDir"
+            << "/fw"
+            << QByteArrayLiteral(
+                   "[Options]\nPort=COM1\n\n[File]\nDefaultDir=/fw\n\0[File]\nDefaultDir=/old\n");
+    }
+    void writesChangeOnlyTheirValue() {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        const QString path = m_dir.filePath("hand.ini");
+        writeText(path, before);
+        IniFile ini(path);
+        ini.writeString(section, key, value);
+        QCOMPARE(readText(path), after);
+        QCOMPARE(ini.readString(section, key, "none"), value);
+    }
+
     // The system refuses the write (here: the settings folder is a plain file). The text is
     // what the unhandled-error report shows, with the file's name.
     void refusedWriteRaisesUnableToWrite() {

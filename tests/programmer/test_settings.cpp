@@ -36,7 +36,7 @@ private Q_SLOTS:
             << "c:\\";
         QTest::newRow("DefaultDir ERROR: a first start")
             << QByteArray("[File]\nDefaultDir=ERROR\n[Options]\nSettings=0\n")
-            << QByteArray("[File]\nDefaultDir=c:\\\n\n[Options]\nSettings=1\nRetain=1\nPort=COM1\n")
+            << QByteArray("[File]\nDefaultDir=c:\\\n[Options]\nSettings=1\nRetain=1\nPort=COM1\n")
             << true << true << "COM1"
             << "c:\\";
         QTest::newRow("DefaultDir error: an ordinary folder")
@@ -127,7 +127,15 @@ private Q_SLOTS:
                    "[File]\nDefaultDir=D:\\FIRMWARE\\\n");
         QTest::newRow("COM7 written back unchanged")
             << QByteArray("[Options]\nPort=COM7\n[File]\nDefaultDir=/fw\n") << QStringList{}
-            << QByteArray("[Options]\nPort=COM7\nRetain=1\nSettings=1\n\n[File]\nDefaultDir=/fw\n");
+            << QByteArray("[Options]\nPort=COM7\nRetain=1\nSettings=1\n[File]\nDefaultDir=/fw\n");
+        QTest::newRow("a file laid out by hand keeps its layout")
+            << QByteArray(
+                   "; bench 3\n[Options]\nRetain = 1\nSettings = 1\nPort = COM4\n\n"
+                   "[Devices]\nCOM4 = /dev/radio\n\n[File]\nDefaultDir = D:\\FW\n")
+            << QStringList{"retain"}
+            << QByteArray(
+                   "; bench 3\n[Options]\nRetain = 0\nSettings = 1\nPort = COM4\n\n"
+                   "[Devices]\nCOM4 = /dev/radio\n\n[File]\nDefaultDir = D:\\FW\n");
         QTest::newRow("no Options section: written at close")
             << QByteArray("[File]\nDefaultDir=D:\\FW\n") << QStringList{}
             << QByteArray(
