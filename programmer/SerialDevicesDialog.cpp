@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "platform/HandlerGuard.h"
+#include "programmer/PortListing.h"
 #include "programmer/Resources.h"
 
 namespace programmer {
@@ -162,7 +163,15 @@ void SerialDevicesDialog::refresh() {
 
 void SerialDevicesDialog::fillTable() {
     m_deviceTable->clear();
-    for (const serial::SerialDeviceInfo& d : m_found) {
+    // A device that a port name opens is in the list whether the system lists it or not (a
+    // pseudo-terminal, a link of the user's own), and one that has gone stays in sight, so
+    // the user sees what to plug in or to choose anew.
+    std::vector<serial::PortDevice> opened;
+    for (const PortLine& line : m_lines) {
+        opened.push_back(line.opened);
+    }
+    for (const ShownDevice& shown : devicesToShow(opened, m_found)) {
+        const serial::SerialDeviceInfo& d = shown.info;
         auto* row = new QTreeWidgetItem(m_deviceTable);
         row->setText(kPath, d.path);
         row->setText(kDescription, d.description);
@@ -170,23 +179,10 @@ void SerialDevicesDialog::fillTable() {
         row->setText(kSerialNumber, d.serialNumber);
         row->setText(kVendor, hexId(d.vendorId));
         row->setText(kProduct, hexId(d.productId));
-    }
-    // A device chosen for a port name that has gone stays in sight, so the user sees what to
-    // plug in or to choose anew. (A machine without built-in ports is told so beside the
-    // port name alone.)
-    for (const PortLine& line : m_lines) {
-        const QString& path = line.opened.device;
-        if (line.opened.source == serial::DeviceSource::Default || path.isEmpty() ||
-            serial::devicePresent(path, m_found) ||
-            !m_deviceTable->findItems(path, Qt::MatchExactly, kPath).isEmpty()) {
-            continue;
-        }
-        auto* row = new QTreeWidgetItem(m_deviceTable);
-        row->setText(kPath, path);
-        row->setText(kDescription,
-                     QStringLiteral("missing (%1 opens it)").arg(line.opened.portName));
-        for (int c = 0; c < kColumns; ++c) {
-            row->setForeground(c, palette().brush(QPalette::Disabled, QPalette::Text));
+        if (shown.missing) {
+            for (int c = 0; c < kColumns; ++c) {
+                row->setForeground(c, palette().brush(QPalette::Disabled, QPalette::Text));
+            }
         }
     }
 }

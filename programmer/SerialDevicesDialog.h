@@ -20,9 +20,9 @@ namespace programmer {
 // manufacturer, serial number, USB vendor and product), listed afresh at each showing and by
 // Refresh, and for each of COM1 to COM4 the device the name opens now and why. The user
 // chooses another device from the list or types a path; OK keeps each changed choice in
-// [Devices] of the settings file at once, Cancel (and Esc) keeps nothing. A device that a
-// port name opens but that is not there is shown as missing, in the list and beside the
-// name, never left out.
+// [Devices] of the settings file at once, Cancel (and Esc) keeps nothing. Every device that a
+// port name opens is in the list, with what is known of it, also one the system does not
+// list; one that is not there is shown as missing, in the list and beside the name.
 //
 // Its controls carry object names: deviceTable, refreshButton, com1Device to com4Device (the
 // choices), com1Source to com4Source (why and whether it is there), okButton, cancelButton.

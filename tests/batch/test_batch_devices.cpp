@@ -180,6 +180,16 @@ private Q_SLOTS:
             QVERIFY(portLines.value(i).startsWith("  COM"));
         }
         QCOMPARE(lines.mid(ports + 5), QStringList{""});
+        // Every device a name opens is among the devices, also one the system does not list.
+        QStringList devices;
+        for (const QString& line : lines.mid(1, ports - 1)) {
+            devices << line.simplified();
+        }
+        for (const QString& line : QStringList{pty + " file, no device (COM2 opens it)",
+                                               "/nonexistent/ttyUSB9 missing (COM3 opens it)",
+                                               here + " file, no device (COM4 opens it)"}) {
+            QVERIFY2(devices.contains(line), qPrintable(r.out));
+        }
         QVERIFY(r.err.isEmpty());
     }
 

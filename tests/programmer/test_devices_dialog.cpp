@@ -7,6 +7,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "FixedDeviceList.h"
 #include "MainRig.h"
 #include "platform/RecordingDialogs.h"
@@ -89,7 +93,7 @@ private Q_SLOTS:
         QVERIFY(r.dialog.isModal());
         QCOMPARE(r.rows(),
                  QStringList({"/dev/ttyUSB0|USB-Serial Controller|Maker|A1B2|067b|2303",
-                              "/dev/ttyS0|ttyS0||||",
+                              "/dev/ttyS0|ttyS0||||", pty + "|file, no device (COM3 opens it)||||",
                               "/dev/serial/by-id/usb-gone-port0|missing (COM4 opens it)||||"}));
         const struct {
             QString device;
@@ -110,6 +114,33 @@ private Q_SLOTS:
         QCOMPARE(r.source(3), QStringLiteral("chosen here, kept at OK; VORLIX_COM3 goes first"));
         r.type(1, "/dev/ttyUSB5");
         QCOMPARE(r.source(1), QStringLiteral("chosen here, kept at OK; missing"));
+    }
+
+    // A device that the system does not list but a port name opens is listed too, with what
+    // is known of it: a pseudo-terminal, a link of the user's own to one, each once with
+    // every name that opens it; the one that has gone is greyed.
+    void everyDeviceANameOpensIsListed() {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const QString pts = QString::fromLocal8Bit(::ptsname(master));
+        DialogRig r;
+        const QString link = r.dir.filePath("radio");
+        QVERIFY(QFile::link(pts, link));
+        qputenv("VORLIX_COM3", pts.toLocal8Bit());
+        QVERIFY(writeFile(r.iniPath, "[Devices]\nCOM1=" + link.toLocal8Bit() + "\nCOM2=" +
+                                         pts.toLocal8Bit() + "\nCOM4=/nonexistent/ttyACM7\n"));
+        r.dialog.show();
+        ::close(master);
+        QCOMPARE(r.rows(),
+                 QStringList({"/dev/ttyUSB0|USB-Serial Controller|Maker|A1B2|067b|2303",
+                              "/dev/ttyS0|ttyS0||||",
+                              link + "|link to " + pts + ", pseudo-terminal (COM1 opens it)||||",
+                              pts + "|pseudo-terminal (COM2 and COM3 open it)||||",
+                              "/nonexistent/ttyACM7|missing (COM4 opens it)||||"}));
+        const QBrush grey = r.dialog.palette().brush(QPalette::Disabled, QPalette::Text);
+        for (int row = 0; row < r.table()->topLevelItemCount(); ++row) {
+            QCOMPARE(r.table()->topLevelItem(row)->foreground(0) == grey, row == 4);
+        }
     }
 
     // Refresh and each new showing list the devices as they are now; what the user typed
