@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollBar>
@@ -59,9 +60,18 @@ bool HelpViewer::load() {
         }
     }
     if (m_foundPath.isEmpty()) {
+        // Each folder once: the program's own data folder and the one it was built for are
+        // often one folder under two names (/usr/bin/../share/vorlix, /usr/share/vorlix).
         QStringList where;
+        QStringList seen;
         for (const QString& dir : m_searchDirs) {
-            where << QDir::toNativeSeparators(dir);
+            const QString clean = QDir::cleanPath(dir);
+            const QString canonical = QFileInfo(clean).canonicalFilePath();
+            const QString folder = canonical.isEmpty() ? clean : canonical;
+            if (!seen.contains(folder)) {
+                seen << folder;
+                where << QDir::toNativeSeparators(clean);
+            }
         }
         m_dialogs.errorBox(tr("Cannot find the help file %1. It was looked for in:\n%2")
                                .arg(m_fileName, where.join(QLatin1Char('\n'))));

@@ -92,6 +92,24 @@ private Q_SLOTS:
         QCOMPARE(viewer.currentTopic(), QString("open"));
     }
 
+    // No help file: the message names each folder it was looked for in once, however the
+    // places to look name it.
+    void missingFileNamesEachFolderOnce() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("share/vorlix") && QDir(dir.path()).mkpath("bin"));
+        QVERIFY(QFile::link(dir.filePath("share"), dir.filePath("data")));
+        const QString data = dir.filePath("share/vorlix");
+        const QString bin = dir.filePath("bin");
+        RecordingDialogs dialogs("RadLoad");
+        HelpViewer viewer(dialogs, "h.hlp",
+                          {bin, bin + "/../share/vorlix", data + "/", dir.filePath("data/vorlix"),
+                           dir.filePath("gone/vorlix"), dir.filePath("gone/x/../vorlix")});
+        QVERIFY(!viewer.showContents());
+        QCOMPARE(dialogs.texts(),
+                 QStringList{"Cannot find the help file h.hlp. It was looked for in:\n" + bin +
+                             "\n" + data + "\n" + dir.filePath("gone/vorlix")});
+    }
+
     // A help file that is no regular file, in the first folder that has one, is named for
     // what it is: not passed over for the copy further on, not called missing, not waited on.
     void specialFileIsNamed_data() {
