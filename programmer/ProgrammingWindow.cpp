@@ -4,12 +4,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 
 #include "platform/Dialogs.h"
 #include "platform/HandlerGuard.h"
+#include "programmer/ProgressGauge.h"
 
 namespace programmer {
 
@@ -28,17 +28,12 @@ ProgrammingWindow::ProgrammingWindow(platform::Dialogs& dialogs, ProgrammingEngi
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_statusLabel->setGeometry(72, 16, 250, 20);
 
-    m_progressBar = new QProgressBar(this);
+    m_progressBar = new ProgressGauge(this);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
     m_progressBar->setGeometry(72, 40, 185, 25);
-    m_progressBar->setOrientation(Qt::Horizontal);
     m_progressBar->setRange(0, loader::kBootProgressMax);
     m_progressBar->setValue(0);
-    m_progressBar->setTextVisible(true);
-    m_progressBar->setFormat(QStringLiteral("%p%"));
-    m_progressBar->setAlignment(Qt::AlignCenter);
     m_progressBar->hide();
-    m_progressBar->setAccessibleName(QStringLiteral("Progress"));
 
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
@@ -59,6 +54,9 @@ ProgrammingWindow::ProgrammingWindow(platform::Dialogs& dialogs, ProgrammingEngi
         m_statusLabel->setToolTip(QString());
     });
     connect(&m_engine, &ProgrammingEngine::progressShown, this, [this](int maximum) {
+        // The label stays empty while the pages are written; the gauge says what goes on.
+        m_progressBar->setStage(maximum == loader::kBootProgressMax ? ProgressGauge::Stage::BootCode
+                                                                    : ProgressGauge::Stage::Pages);
         m_progressBar->show();
         m_progressBar->setMaximum(maximum);
     });

@@ -5,7 +5,6 @@
 #include "loader/ProgrammingEngine.h"
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 namespace platform {
@@ -13,6 +12,8 @@ class Dialogs;
 }
 
 namespace programmer {
+
+class ProgressGauge;
 
 // The radio communication window: the view of the programming engine. Shown modally, it
 // starts a session (the radio is switched on and its loader brought up), shows the engine's
@@ -44,7 +45,7 @@ private:
     platform::Dialogs& m_dialogs;
     loader::ProgrammingEngine& m_engine;
     QLabel* m_statusLabel = nullptr;
-    QProgressBar* m_progressBar = nullptr;
+    ProgressGauge* m_progressBar = nullptr;
     QPushButton* m_okButton = nullptr;      // "OK", the default button
     QPushButton* m_cancelButton = nullptr;  // "Cancel", also Escape
     bool m_shown = false;                   // shown, and the session not yet closed

@@ -194,7 +194,7 @@ const Exposed kWindows[] = {
      {
          "Dialog \"Programming\"",
          "  StaticText \"\" [read-only]",
-         "  ProgressBar \"Progress\" [read-only]",
+         "  ProgressBar \"Writing the pages\" [read-only]",
      }},
     // The contents topic needs no scroll bar, so none is exposed.
     {Window::Help,
@@ -318,6 +318,28 @@ private Q_SLOTS:
         }
         QCOMPARE(found.lines, kWindows[row].lines);
         QCOMPARE(found.unnamed, QStringList());
+    }
+
+    // While the pages are written the window's label is empty: the gauge tells what goes on
+    // and how far it is, in words, as the bar shows it.
+    void gaugeTellsTheProgress() {
+        programmingtest::Rig rig;
+        rig.writeFile("RADIO.OBJ", programmingtest::hexFile(std::vector<std::uint8_t>(4096, 0x5A)));
+        QVERIFY(rig.showUntilReady());
+        QAccessibleInterface* gauge = QAccessible::queryAccessibleInterface(rig.progressBar);
+        QCOMPARE(gauge->text(QAccessible::Name), QStringLiteral("Sending the boot code"));
+        QCOMPARE(gauge->text(QAccessible::Value), QStringLiteral("100%"));
+        rig.pressOk();
+        for (int step = 0; step < 3; ++step) {
+            rig.scheduler.advance(200);
+            QCOMPARE(gauge->text(QAccessible::Name), QStringLiteral("Writing the pages"));
+            const int page = rig.progressBar->value();
+            QVERIFY(page > 0);
+            QCOMPARE(gauge->text(QAccessible::Value),
+                     QStringLiteral("page %1, %2").arg(page).arg(rig.progressBar->text()));
+            QCOMPARE(gauge->valueInterface()->currentValue().toInt(), page);
+            QCOMPARE(gauge->valueInterface()->maximumValue().toInt(), 511);
+        }
     }
 };
 
