@@ -38,8 +38,44 @@ vorlix_install_packages() {
         return 0
     fi
     echo "== installing: ${missing[*]}"
-    vorlix_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    vorlix_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    vorlix_apt_get update -qq
+    vorlix_apt_get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# How long the scripts wait for another program that holds the package manager, in seconds.
+VORLIX_APT_WAIT=600
+
+# vorlix_apt_get ARGS...: apt-get ARGS as root, asking nothing. On a fresh desktop the
+# automatic updates often hold the package manager for minutes after boot: a lock that
+# another program holds is waited for, up to VORLIX_APT_WAIT seconds, and the wait is told.
+# apt waits for the dpkg lock itself (DPkg::Lock::Timeout); the lock of the package lists,
+# which it does not wait for, is tried again every few seconds.
+vorlix_apt_get() {
+    local errors rc timeout=0 told=""
+    local deadline=$((SECONDS + VORLIX_APT_WAIT))
+    errors="$(mktemp)"
+    while :; do
+        rc=0
+        vorlix_as_root env DEBIAN_FRONTEND=noninteractive \
+            apt-get -o DPkg::Lock::Timeout="$timeout" "$@" 2>"$errors" || rc=$?
+        if [ "$rc" -eq 0 ] || ! grep -q 'Could not get lock' "$errors" ||
+            [ "$SECONDS" -ge "$deadline" ]; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return "$rc"
+        fi
+        if [ -z "$told" ]; then
+            echo "== waiting for the package manager, up to $((VORLIX_APT_WAIT / 60)) minutes:" \
+                "$(grep -m 1 'Could not get lock' "$errors" | sed 's/^E: //')" >&2
+            told=yes
+        else
+            sleep 2
+        fi
+        timeout=$((deadline - SECONDS))
+        if [ "$timeout" -lt 0 ]; then
+            timeout=0
+        fi
+    done
 }
 
 # vorlix_build DIR [cmake options...]: configure and build into DIR (for the package and the
