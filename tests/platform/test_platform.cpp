@@ -1,5 +1,7 @@
+#include <QEventLoop>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 #include <csignal>
 #include <stdexcept>
@@ -8,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/GuardedApplication.h"
 #include "platform/HandlerGuard.h"
+#include "platform/QtScheduler.h"
 #include "platform/RecordingDialogs.h"
 #include "platform/SignalWatcher.h"
 #include "platform/StepTimer.h"
@@ -57,6 +60,63 @@ private Q_SLOTS:
         QCOMPARE(order, QStringList({"a", "b", "c"}));
         QCOMPARE(s.now(), ms(20));
         QVERIFY(s.idle());
+    }
+
+    // The real scheduler keeps the same rules on the thread's loop: time order, the same delay
+    // in scheduling order, nothing before its time, a cancelled callback never, none from
+    // inside the call that schedules it, and an error that escapes one is reported while the
+    // others still run.
+    void realSchedulerKeepsTheRules() {
+        RecordingDialogs dialogs(QStringLiteral("RadLoad"));
+        QtScheduler s(&dialogs);
+        QStringList order;
+        bool early = false;
+        const auto at = [&](int delayMs, const QString& name, Scheduler::Callback then = {}) {
+            const TimeNs due = s.now() + ms(delayMs);
+            return s.schedule(ms(delayMs), [&, due, name, then] {
+                order << name;
+                early = early || s.now() < due;
+                if (then) {
+                    then();
+                }
+            });
+        };
+        at(6, "c");
+        at(3, "a", [&] {
+            s.schedule(0, [&] { order << "after a"; });
+            order << "a returns";
+        });
+        at(5, "b", [] { throw std::runtime_error("I/O error 103"); });
+        s.cancel(at(4, "never"));
+        at(6, "d");
+        QTRY_COMPARE(order.size(), 6);
+        // The one "a" scheduled runs after "a" has returned; when, among the others, depends
+        // on how late the loop came to "a".
+        QVERIFY(order.indexOf("after a") > order.indexOf("a returns"));
+        order.removeOne("after a");
+        QCOMPARE(order, QStringList({"a", "a returns", "b", "c", "d"}));
+        QVERIFY(!early);
+        QCOMPARE(dialogs.texts(), QStringList({"I/O error 103."}));
+    }
+
+    // A callback that opens a message box waits in a loop of its own while the box is up; the
+    // callbacks due meanwhile run in that loop, as they would with no box.
+    void realSchedulerRunsCallbacksUnderAMessageBox() {
+        QtScheduler s;
+        QStringList order;
+        QEventLoop box;
+        s.schedule(ms(1), [&] {
+            s.schedule(ms(2), [&] {
+                order << "while the box is up";
+                box.quit();
+            });
+            // The box is closed by hand after a while if nothing came.
+            QTimer::singleShot(10'000, &box, &QEventLoop::quit);
+            box.exec();
+            order << "box closed";
+        });
+        QTRY_COMPARE(order.size(), 2);
+        QCOMPARE(order, QStringList({"while the box is up", "box closed"}));
     }
 
     void timerTicksEveryInterval() {
