@@ -2,7 +2,6 @@
 //
 //   keypanel [COM2] [--device PATH] [--trace FILE] [--help] [--version]
 #include <QStringList>
-#include <csignal>
 #include <cstdio>
 
 #include "keypanel/KeypadPanel.h"
@@ -134,7 +133,7 @@ int main(int argc, char** argv) {
     panel = &window;
     // A logout, a kill or Ctrl-C in its terminal close the panel as its own close does: the
     // port is closed and no line switched.
-    platform::SignalWatcher stopSignals({SIGINT, SIGTERM, SIGHUP});
+    platform::SignalWatcher stopSignals(platform::SignalWatcher::programStops());
     QObject::connect(&stopSignals, &platform::SignalWatcher::received, &app, [&](int signal) {
         window.close();
         QCoreApplication::exit(platform::SignalWatcher::exitStatus(signal));

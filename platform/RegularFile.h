@@ -58,6 +58,9 @@ public:
 private:
     RegularFile(Kind kind, QString reason, int descriptor = -1);
     static RegularFile refused(const QString& path, int error);
+    // What a kind that is no regular file is said to be.
+    static QString kindReason(Kind kind);
+    static void closeDescriptor(int descriptor);
 
     Kind m_kind;
     QString m_reason;

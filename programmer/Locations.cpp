@@ -1,6 +1,5 @@
 #include "Locations.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -13,12 +12,7 @@ QString settingsFilePath() {
 }
 
 QStringList helpSearchDirs() {
-    // Next to the program (the build tree), in the data folder of wherever the program is
-    // installed (found from the program itself, so any install prefix works), then in the
-    // data folder it was built for.
-    const QString here = QCoreApplication::applicationDirPath();
-    return {here, QDir::cleanPath(here + QStringLiteral("/" VORLIX_BIN_TO_DATA)),
-            QStringLiteral(VORLIX_DATADIR)};
+    return platform::programDataFolders();
 }
 
 QString findHelpFile() {

@@ -11,9 +11,10 @@ inline const QString kHelpFileName = QStringLiteral("radload.hlp");
 inline const QString kIniFileName = QStringLiteral("RADLOAD.INI");
 
 // The settings file: RADLOAD.INI in the user's configuration folder ($XDG_CONFIG_HOME, else
-// ~/.config), one per user whatever folder the program starts from.
+// ~/.config; on Windows %APPDATA%\VORLIX), one per user whatever folder the program starts from.
 QString settingsFilePath();
-// Where the help file is looked for: next to the program, then in the installed data folder.
+// Where the help file is looked for: next to the program, then (not on Windows) in the
+// installed data folder.
 QStringList helpSearchDirs();
 // The help file as the help engine will find it; empty when it is nowhere.
 QString findHelpFile();

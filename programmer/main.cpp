@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -29,8 +28,8 @@
 #include "programmer/StreamDialogs.h"
 #include "serial/LineTrace.h"
 #include "serial/PortDevices.h"
-#include "serial/QtSerialDeviceList.h"
 #include "serial/RadioLine.h"
+#include "serial/SystemDeviceList.h"
 
 namespace {
 
@@ -96,7 +95,7 @@ int runFromTerminal(int argc, char** argv, programmer::CommandLine cmd) {
     run.setPortDevices(&devices);
     QObject::connect(&run, &programmer::BatchRun::finished, &app, &QCoreApplication::exit);
     // Ctrl-C, a kill or the terminal going away stop the run as Cancel does.
-    platform::SignalWatcher stopSignals({SIGINT, SIGTERM, SIGHUP});
+    platform::SignalWatcher stopSignals(platform::SignalWatcher::programStops());
     QObject::connect(&stopSignals, &platform::SignalWatcher::received, &run,
                      &programmer::BatchRun::stopBySignal);
     if (!run.start(cmd, programmer::settingsFilePath(), line->trace()) || run.isFinished()) {
@@ -135,7 +134,7 @@ int runBench(int argc, char** argv, const programmer::CommandLine& cmd) {
                        devices[i].get(), lines[i]->trace());
     }
     QObject::connect(&bench, &programmer::Bench::finished, &app, &QCoreApplication::exit);
-    platform::SignalWatcher stopSignals({SIGINT, SIGTERM, SIGHUP});
+    platform::SignalWatcher stopSignals(platform::SignalWatcher::programStops());
     QObject::connect(&stopSignals, &platform::SignalWatcher::received, &bench,
                      &programmer::Bench::stopBySignal);
     bench.start(cmd, programmer::settingsFilePath());
@@ -166,7 +165,7 @@ int runWindows(int argc, char** argv, const programmer::CommandLine& cmd) {
     }
     // A logout, a kill or Ctrl-C in its terminal end the program the way a close does, with
     // a run under way stopped as its Cancel would stop it.
-    platform::SignalWatcher stopSignals({SIGINT, SIGTERM, SIGHUP});
+    platform::SignalWatcher stopSignals(platform::SignalWatcher::programStops());
     QObject::connect(&stopSignals, &platform::SignalWatcher::received, &app, [&](int signal) {
         static bool ending = false;
         if (ending) {
@@ -236,7 +235,7 @@ int main(int argc, char** argv) {
     if (cmd.listPorts) {
         QCoreApplication core(argc, argv);
         const serial::PortDevices devices(programmer::settingsFilePath());
-        std::fputs(programmer::portListing(devices, serial::QtSerialDeviceList().devices())
+        std::fputs(programmer::portListing(devices, serial::SystemDeviceList().devices())
                        .toLocal8Bit()
                        .constData(),
                    stdout);

@@ -1,20 +1,17 @@
 #include "SignalWatcher.h"
 
-#include <QSocketNotifier>
-
-#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#include <QSocketNotifier>
 
 #include <cerrno>
-#endif
 
+// POSIX signals through a pipe that the message loop watches.
 namespace platform {
 
 namespace {
 
-#ifdef Q_OS_UNIX
 // The pipe's write end, for the handler: one per process, as the handlers are.
 int g_writeEnd = -1;
 int g_readEnd = -1;
@@ -30,13 +27,10 @@ extern "C" void onSignal(int signal) {
     }
     errno = saved;
 }
-#endif
 
 }  // namespace
 
-SignalWatcher::SignalWatcher(std::initializer_list<int> numbers, QObject* parent)
-    : QObject(parent) {
-#ifdef Q_OS_UNIX
+SignalWatcher::SignalWatcher(const std::vector<int>& numbers, QObject* parent) : QObject(parent) {
     if (g_readEnd < 0) {
         int fds[2];
         if (::pipe(fds) != 0) {
@@ -56,22 +50,22 @@ SignalWatcher::SignalWatcher(std::initializer_list<int> numbers, QObject* parent
     for (const int s : numbers) {
         ::sigaction(s, &action, nullptr);
     }
-    m_notifier = new QSocketNotifier(g_readEnd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &SignalWatcher::readPipe);
-#else
-    (void)numbers;
-#endif
+    auto* notifier = new QSocketNotifier(g_readEnd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &SignalWatcher::readPipe);
+    m_watching = true;
 }
 
 SignalWatcher::~SignalWatcher() = default;
 
+std::vector<int> SignalWatcher::programStops() {
+    return {SIGINT, SIGTERM, SIGHUP};
+}
+
 void SignalWatcher::readPipe() {
-#ifdef Q_OS_UNIX
     unsigned char number = 0;
     while (::read(g_readEnd, &number, 1) == 1) {
         Q_EMIT received(number);
     }
-#endif
 }
 
 void SignalWatcher::ignoreClosedPipes() {
@@ -84,7 +78,6 @@ void SignalWatcher::ignoreClosedPipes() {
 }
 
 QString SignalWatcher::name(int signal) {
-#ifdef Q_OS_UNIX
     switch (signal) {
         case SIGINT:
             return QStringLiteral("SIGINT");
@@ -95,7 +88,6 @@ QString SignalWatcher::name(int signal) {
         default:
             break;
     }
-#endif
     return QStringLiteral("signal %1").arg(signal);
 }
 

@@ -1,5 +1,6 @@
 #include "UserConfig.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QtGlobal>
 
@@ -12,6 +13,12 @@ QString userConfigFilePath(const QString& fileName) {
         folder = QDir::home().filePath(QStringLiteral(".config"));
     }
     return QDir(folder).filePath(fileName);
+}
+
+QStringList programDataFolders() {
+    const QString here = QCoreApplication::applicationDirPath();
+    return {here, QDir::cleanPath(here + QStringLiteral("/" VORLIX_BIN_TO_DATA)),
+            QStringLiteral(VORLIX_DATADIR)};
 }
 
 }  // namespace platform
