@@ -12,7 +12,7 @@
 #include "programmer/SerialDevicesDialog.h"
 #include "serial/CommDriver.h"
 #include "serial/PortDevices.h"
-#include "serial/QtSerialDeviceList.h"
+#include "serial/SystemDeviceList.h"
 #include "serial/SerialPort.h"
 
 #include <memory>
@@ -32,7 +32,7 @@ public:
         FileChooser chooser = runOpenDialog;
         // The machine's serial devices, as the Serial Devices dialog lists them.
         std::shared_ptr<const serial::SerialDeviceList> deviceList =
-            std::make_shared<serial::QtSerialDeviceList>();
+            std::make_shared<serial::SystemDeviceList>();
     };
 
     RadLoad(const platform::Platform& p, serial::CommDriver& driver, Options options);

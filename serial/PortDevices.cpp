@@ -28,7 +28,7 @@ QString PortDevices::platformDevice(const QString& portName) {
         return {};
     }
 #ifdef Q_OS_WIN
-    return portName;
+    return QStringLiteral("\\\\.\\") + portName;
 #else
     return QStringLiteral("/dev/ttyS%1").arg(index);
 #endif

@@ -1,11 +1,11 @@
-#include "QtSerialDeviceList.h"
+#include "SystemDeviceList.h"
 
 #include <QSerialPortInfo>
 #include <algorithm>
 
 namespace serial {
 
-std::vector<SerialDeviceInfo> QtSerialDeviceList::devices() const {
+std::vector<SerialDeviceInfo> SystemDeviceList::devices() const {
     std::vector<SerialDeviceInfo> out;
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
         SerialDeviceInfo d;
