@@ -9,7 +9,13 @@ using platform::TimeNs;
 
 namespace {
 
-std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// MinGW's printf is the C99 one here (%zu), which its compiler knows by another name.
+#ifdef __MINGW_PRINTF_FORMAT
+#define VORLIX_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
+#else
+#define VORLIX_PRINTF_FORMAT printf
+#endif
+std::string format(const char* format, ...) __attribute__((format(VORLIX_PRINTF_FORMAT, 1, 2)));
 
 std::string format(const char* format, ...) {
     char buf[256];

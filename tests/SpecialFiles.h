@@ -1,11 +1,16 @@
 #pragma once
 
 // Files that are no regular file, put where a program expects one of its own: the table that
-// the tests of every file the programs open run through.
+// the tests of every file the programs open run through. On Windows only a folder can be put
+// at a path of the test's choosing (a device there is a name, such as NUL, and a pipe lives in
+// \\.\pipe\): the other kinds are not made there, and their rows are skipped.
+#include <QtGlobal>
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,7 +63,11 @@ inline void addSpecialRows() {
 // Whether the kind can be made here: root reads any file, so an unreadable one cannot be
 // made for it.
 inline bool canMake(Special kind) {
+#ifdef Q_OS_WIN
+    return kind == Special::Directory;
+#else
     return kind != Special::Unreadable || ::geteuid() != 0;
+#endif
 }
 
 // Puts the special file at path in place of whatever is there. A device is a node of its own
@@ -66,6 +75,10 @@ inline bool canMake(Special kind) {
 // harm nothing; elsewhere a link to /dev/null. An unreadable file keeps what path held and
 // loses its permissions. False when it could not be made.
 inline bool makeSpecial(Special kind, const QString& path) {
+#ifdef Q_OS_WIN
+    QFile::remove(path);
+    return kind == Special::Directory && QDir().mkdir(path);
+#else
     const QByteArray p = QFile::encodeName(path);
     if (kind == Special::Unreadable) {
         if (!QFile::exists(path)) {
@@ -93,10 +106,14 @@ inline bool makeSpecial(Special kind, const QString& path) {
             break;
     }
     return false;
+#endif
 }
 
 // Whether path still holds the special file as it was made: not replaced by a file.
 inline bool stillSpecial(Special kind, const QString& path) {
+#ifdef Q_OS_WIN
+    return kind == Special::Directory && QFileInfo(path).isDir();
+#else
     struct stat st {};
     const QByteArray p = QFile::encodeName(path);
     if (::lstat(p.constData(), &st) != 0) {
@@ -115,6 +132,7 @@ inline bool stillSpecial(Special kind, const QString& path) {
             return S_ISREG(st.st_mode) && (st.st_mode & 0777) == 0;
     }
     return false;
+#endif
 }
 
 // Stands by a FIFO while a test runs (by anything else it does nothing). Code that opens it for
@@ -146,6 +164,7 @@ private:
         if (m_wake.wait_for(lock, deadline, [this] { return m_stop; })) {
             return;
         }
+#ifndef Q_OS_WIN
         // Past the deadline: whoever waits in an open for reading is let go, as often as it
         // comes back.
         while (!m_wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_stop; })) {
@@ -159,6 +178,7 @@ private:
                 ::close(fd);
             }
         }
+#endif
     }
 
     QByteArray m_path;

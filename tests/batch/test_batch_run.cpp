@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <string>
 
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include "loader/RunEnd.h"
 #include "platform/VirtualScheduler.h"
@@ -354,6 +356,7 @@ private Q_SLOTS:
         QVERIFY(!second.isOpen());
     }
 
+#ifndef Q_OS_WIN
     // On a terminal each radio keeps one line, drawn afresh in place; a radio whose run
     // stopped ends its line with why, not with the progress it last had.
     void benchLineOfAStoppedRadioSaysWhy() {
@@ -409,6 +412,7 @@ private Q_SLOTS:
                  shown.constData());
         QCOMPARE(lastLineOf("radio1"), QStringLiteral("Stopped at page 2: Time out error 2!"));
     }
+#endif
 
     // A port name from the settings file is shown with its control characters escaped, so
     // none of them acts on the terminal.

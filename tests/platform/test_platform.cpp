@@ -4,6 +4,9 @@
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #include <stdexcept>
 #include <vector>
 
@@ -32,6 +35,7 @@ class TestPlatform : public QObject {
 private Q_SLOTS:
     // A watched signal reaches the message loop as an event, once per signal, and no longer
     // ends the program by itself.
+#ifndef Q_OS_WIN
     void watchedSignalsArriveInTheLoop() {
         platform::SignalWatcher watcher({SIGHUP, SIGTERM});
         QVERIFY(watcher.isWatching());
@@ -45,6 +49,25 @@ private Q_SLOTS:
         QCOMPARE(platform::SignalWatcher::name(SIGTERM), QString("SIGTERM"));
         QCOMPARE(platform::SignalWatcher::exitStatus(SIGINT), 130);
     }
+#else
+    // Ctrl-C and Ctrl-Break reach the message loop as SIGINT and SIGBREAK, once each, and no
+    // longer end the program by themselves.
+    void consoleEventsArriveInTheLoop() {
+        platform::SignalWatcher watcher(platform::SignalWatcher::programStops());
+        QVERIFY(watcher.isWatching());
+        QSignalSpy received(&watcher, &platform::SignalWatcher::received);
+        // Ctrl-Break to the test's own process group; the events of a console reach every
+        // process on it, so the test makes a console of its own.
+        ::FreeConsole();
+        QVERIFY(::AllocConsole());
+        QVERIFY(::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0));
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received[0][0].toInt(), int(SIGBREAK));
+        QCOMPARE(platform::SignalWatcher::name(SIGBREAK), QString("Ctrl-Break"));
+        QCOMPARE(platform::SignalWatcher::name(SIGINT), QString("Ctrl-C"));
+        QCOMPARE(platform::SignalWatcher::exitStatus(SIGINT), 130);
+    }
+#endif
 
     void schedulerRunsInTimeOrder() {
         VirtualScheduler s;

@@ -1,9 +1,14 @@
 // The check every file of the programs goes through before it is opened: only a regular file
 // (for a trace also a terminal) is opened, nothing else is opened in a way that can wait, and
 // what was refused is named for what it is.
+#include <QtGlobal>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#endif
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -69,7 +74,11 @@ private Q_SLOTS:
         const QString path = dir.filePath("t.txt");
         RegularFile missing = RegularFile::openForReading(path);
         QCOMPARE(missing.kind(), RegularFile::Kind::Missing);
+#ifdef Q_OS_WIN
+        QCOMPARE(missing.reason(), QStringLiteral("The system cannot find the file specified"));
+#else
         QCOMPARE(missing.reason(), QStringLiteral("No such file or directory"));
+#endif
         QCOMPARE(RegularFile::openForReading(dir.filePath("no/folder/t.txt")).kind(),
                  RegularFile::Kind::Missing);
 
@@ -84,11 +93,63 @@ private Q_SLOTS:
         QVERIFY(read.isOpen());
         QCOMPARE(read.kind(), RegularFile::Kind::Regular);
         QVERIFY(read.reason().isEmpty());
+#ifndef Q_OS_WIN
         // Opened without waiting, then read and written as any file is.
         QVERIFY((::fcntl(read.descriptor(), F_GETFL) & O_NONBLOCK) == 0);
+#endif
         QCOMPARE(contents(read), QByteArray("new"));
     }
 
+#ifdef Q_OS_WIN
+    // What is no file on Windows, named without opening it: a device name in any folder and
+    // with any extension (COM1 is never opened: opening a port can switch its lines), a path in
+    // the device namespace, a pipe; a file whose name only begins like a device's is a file.
+    void windowsDevicesAndPipes_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("kind");
+        const int device = static_cast<int>(RegularFile::Kind::Device);
+        const int fifo = static_cast<int>(RegularFile::Kind::Fifo);
+        const int missing = static_cast<int>(RegularFile::Kind::Missing);
+        QTest::newRow("NUL") << "NUL" << device;
+        QTest::newRow("nul in a folder, with extension") << "C:\\work\\nul.obj" << device;
+        QTest::newRow("CON") << "con" << device;
+        QTest::newRow("COM1") << "COM1" << device;
+        QTest::newRow("COM1 with a colon") << "COM1:" << device;
+        QTest::newRow("LPT9.txt") << "lpt9.txt" << device;
+        QTest::newRow("port namespace") << "\\\\.\\COM12" << device;
+        QTest::newRow("pipe") << "\\\\.\\pipe\\radload" << fifo;
+        QTest::newRow("COM10 is no reserved name") << "COM10" << missing;
+        QTest::newRow("CONFIG.OBJ is a file name") << "CONFIG.OBJ" << missing;
+    }
+    void windowsDevicesAndPipes() {
+        QFETCH(QString, path);
+        QFETCH(int, kind);
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QCOMPARE(static_cast<int>(RegularFile::inspect(path).kind()), kind);
+        const RegularFile read = RegularFile::openForReading(path);
+        QVERIFY(!read.isOpen());
+        QCOMPARE(static_cast<int>(read.kind()), kind);
+        QVERIFY(!RegularFile::openForWriting(path).isOpen());
+    }
+
+    // Files are bytes: CR LF stays CR LF and a Ctrl-Z ends no read.
+    void windowsFilesAreReadAsBytes() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bytes.obj");
+        const QByteArray bytes("S0\r\nS1\x1A\r\nS9\n", 12);
+        {
+            RegularFile written = RegularFile::openForWriting(path);
+            QVERIFY(written.isOpen());
+            QCOMPARE(::_write(written.descriptor(), bytes.constData(), bytes.size()), bytes.size());
+        }
+        RegularFile read = RegularFile::openForReading(path);
+        QVERIFY(read.isOpen());
+        QCOMPARE(contents(read), bytes);
+    }
+#endif
+
+#ifndef Q_OS_WIN
     // A terminal takes a trace when allowed, and is written as it is; another device is not.
     void terminalOnlyWhereAllowed() {
         const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -105,6 +166,7 @@ private Q_SLOTS:
         QVERIFY(!RegularFile::openForWriting("/dev/full", RegularFile::Terminal::Allowed).isOpen());
         ::close(master);
     }
+#endif
 
     // A name from the command line: valid text passes; bytes that are no character are
     // refused, and shown escaped where a message names them.
