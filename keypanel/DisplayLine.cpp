@@ -48,7 +48,8 @@ QFont displayFont() {
     font.setFixedPitch(true);
     font.setPixelSize(13);
     if (!QFontInfo(font).fixedPitch()) {
-        font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("monospace")});
+        font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("monospace"),
+                          QStringLiteral("DejaVu Sans Mono")});
     }
     return font;
 }

@@ -25,6 +25,7 @@
 #include "radiosim/SimulatedDriver.h"
 #include "serial/LineTrace.h"
 #include "tests/FaultyDriver.h"
+#include "tests/Skip.h"
 #include "tests/image/HexRecords.h"
 
 using loader::RunOutcome;
@@ -449,6 +450,9 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(int, status);
         QFETCH(std::vector<int>, pages);
+#ifdef Q_OS_WIN
+        VORLIX_SKIP("Windows has no device that fails every write as a full disk does");
+#endif
         std::FILE* full = std::fopen("/dev/full", "w");
         QVERIFY(full);
         {

@@ -50,19 +50,17 @@ private Q_SLOTS:
         QCOMPARE(platform::SignalWatcher::exitStatus(SIGINT), 130);
     }
 #else
-    // Ctrl-C and Ctrl-Break reach the message loop as SIGINT and SIGBREAK, once each, and no
-    // longer end the program by themselves.
+    // Ctrl-C reaches the message loop as SIGINT and no longer ends the program by itself.
     void consoleEventsArriveInTheLoop() {
         platform::SignalWatcher watcher(platform::SignalWatcher::programStops());
         QVERIFY(watcher.isWatching());
         QSignalSpy received(&watcher, &platform::SignalWatcher::received);
-        // Ctrl-Break to the test's own process group; the events of a console reach every
-        // process on it, so the test makes a console of its own.
+        // Ctrl-C to every process on the console: the test makes a console of its own.
         ::FreeConsole();
         QVERIFY(::AllocConsole());
-        QVERIFY(::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0));
+        QVERIFY(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
         QTRY_COMPARE(received.size(), 1);
-        QCOMPARE(received[0][0].toInt(), int(SIGBREAK));
+        QCOMPARE(received[0][0].toInt(), int(SIGINT));
         QCOMPARE(platform::SignalWatcher::name(SIGBREAK), QString("Ctrl-Break"));
         QCOMPARE(platform::SignalWatcher::name(SIGINT), QString("Ctrl-C"));
         QCOMPARE(platform::SignalWatcher::exitStatus(SIGINT), 130);

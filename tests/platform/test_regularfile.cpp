@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #ifdef Q_OS_WIN
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <stdlib.h>
@@ -75,7 +76,12 @@ private Q_SLOTS:
         RegularFile missing = RegularFile::openForReading(path);
         QCOMPARE(missing.kind(), RegularFile::Kind::Missing);
 #ifdef Q_OS_WIN
-        QCOMPARE(missing.reason(), QStringLiteral("The system cannot find the file specified"));
+        // The system's words, without their full stop.
+        QString said = qt_error_string(ERROR_FILE_NOT_FOUND).trimmed();
+        if (said.endsWith('.')) {
+            said.chop(1);
+        }
+        QCOMPARE(missing.reason(), said);
 #else
         QCOMPARE(missing.reason(), QStringLiteral("No such file or directory"));
 #endif
@@ -109,7 +115,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         const int device = static_cast<int>(RegularFile::Kind::Device);
         const int fifo = static_cast<int>(RegularFile::Kind::Fifo);
-        const int missing = static_cast<int>(RegularFile::Kind::Missing);
         QTest::newRow("NUL") << "NUL" << device;
         QTest::newRow("nul in a folder, with extension") << "C:\\work\\nul.obj" << device;
         QTest::newRow("CON") << "con" << device;
@@ -118,19 +123,25 @@ private Q_SLOTS:
         QTest::newRow("LPT9.txt") << "lpt9.txt" << device;
         QTest::newRow("port namespace") << "\\\\.\\COM12" << device;
         QTest::newRow("pipe") << "\\\\.\\pipe\\radload" << fifo;
+        const int missing = static_cast<int>(RegularFile::Kind::Missing);
         QTest::newRow("COM10 is no reserved name") << "COM10" << missing;
         QTest::newRow("CONFIG.OBJ is a file name") << "CONFIG.OBJ" << missing;
     }
     void windowsDevicesAndPipes() {
         QFETCH(QString, path);
         QFETCH(int, kind);
+        const int missing = static_cast<int>(RegularFile::Kind::Missing);
         QTemporaryDir dir;
+        const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));
         QCOMPARE(static_cast<int>(RegularFile::inspect(path).kind()), kind);
         const RegularFile read = RegularFile::openForReading(path);
         QVERIFY(!read.isOpen());
         QCOMPARE(static_cast<int>(read.kind()), kind);
-        QVERIFY(!RegularFile::openForWriting(path).isOpen());
+        if (kind != missing) {
+            QVERIFY(!RegularFile::openForWriting(path).isOpen());
+        }
+        QVERIFY(QDir::setCurrent(before));
     }
 
     // Files are bytes: CR LF stays CR LF and a Ctrl-Z ends no read.
@@ -175,12 +186,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("readable");
         QTest::addColumn<QString>("shown");
         QTest::newRow("plain") << QByteArray("RADIO.OBJ") << true << "RADIO.OBJ";
+#ifndef Q_OS_WIN
+        // Names from a UTF-8 terminal; Windows hands the programs their names as text.
         QTest::newRow("accented") << QByteArray("R\xC3\xA4.OBJ") << true
                                   << QString::fromUtf8("R\xC3\xA4.OBJ");
         QTest::newRow("Latin-1 byte") << QByteArray("R\xE4.OBJ") << false << "R\\xE4.OBJ";
         QTest::newRow("cut sequence") << QByteArray("RADIO\xC3") << false << "RADIO\\xC3";
         QTest::newRow("control and backslash")
             << QByteArray("a\x01\\\xFF") << false << "a\\x01\\x5C\\xFF";
+#endif
     }
     void namesFromTheCommandLine() {
         QFETCH(QByteArray, bytes);

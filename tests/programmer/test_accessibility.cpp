@@ -313,10 +313,24 @@ private Q_SLOTS:
     void everyControlOfEveryWindow() {
         QFETCH(int, row);
         const Walk found = walkWindow(kWindows[row].window);
-        if (found.lines != kWindows[row].lines) {
+        QStringList expected = kWindows[row].lines;
+#ifdef Q_OS_WIN
+        // Qt names an editable combo box by its text on Linux, by its accessible name on
+        // Windows.
+        for (int i = 0; i + 1 < expected.size(); ++i) {
+            static const QRegularExpression combo(QStringLiteral("^( *)ComboBox \".*\" (.*)$"));
+            static const QRegularExpression edit(QStringLiteral("^ *EditableText \"(.*) path\" "));
+            const QRegularExpressionMatch c = combo.match(expected[i]);
+            const QRegularExpressionMatch e = edit.match(expected[i + 1]);
+            if (c.hasMatch() && e.hasMatch()) {
+                expected[i] = c.captured(1) + "ComboBox \"" + e.captured(1) + "\" " + c.captured(2);
+            }
+        }
+#endif
+        if (found.lines != expected) {
             qInfo("found:\n%s", qPrintable(found.lines.join(QLatin1Char('\n'))));
         }
-        QCOMPARE(found.lines, kWindows[row].lines);
+        QCOMPARE(found.lines, expected);
         QCOMPARE(found.unnamed, QStringList());
     }
 

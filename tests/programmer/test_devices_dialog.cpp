@@ -22,14 +22,15 @@ using shelltest::click;
 using shelltest::find;
 using shelltest::FixedDeviceList;
 using shelltest::MainRig;
-using shelltest::readFile;
+using shelltest::readSettingsText;
 using shelltest::writeFile;
 
 namespace {
 
 const serial::SerialDeviceInfo kAdapter{
     "/dev/ttyUSB0", "USB-Serial Controller", "Maker", "A1B2", 0x067b, 0x2303};
-const serial::SerialDeviceInfo kBuiltIn{"/dev/ttyS0", "ttyS0", {}, {}, std::nullopt, std::nullopt};
+const serial::SerialDeviceInfo kBuiltIn{
+    shelltest::defaultDevice(1), "ttyS0", {}, {}, std::nullopt, std::nullopt};
 
 // The dialog on its own, on a settings file in a folder of its own.
 struct DialogRig {
@@ -93,13 +94,14 @@ private Q_SLOTS:
         QVERIFY(r.dialog.isModal());
         QCOMPARE(r.rows(),
                  QStringList({"/dev/ttyUSB0|USB-Serial Controller|Maker|A1B2|067b|2303",
-                              "/dev/ttyS0|ttyS0||||", pty + "|file, no device (COM3 opens it)||||",
+                              shelltest::defaultDevice(1) + "|ttyS0||||",
+                              pty + "|file, no device (COM3 opens it)||||",
                               "/dev/serial/by-id/usb-gone-port0|missing (COM4 opens it)||||"}));
         const struct {
             QString device;
             QString source;
         } expected[] = {
-            {"/dev/ttyS0", "default"},
+            {shelltest::defaultDevice(1), "default"},
             {"/dev/ttyUSB0", "settings file"},
             {pty, "environment variable VORLIX_COM3"},
             {"/dev/serial/by-id/usb-gone-port0", "settings file; missing"},
@@ -161,8 +163,8 @@ private Q_SLOTS:
 
         r.list.found = {kBuiltIn};
         r.dialog.show();
-        QCOMPARE(r.rows(), QStringList({"/dev/ttyS0|ttyS0||||"}));
-        QCOMPARE(r.choice(2)->currentText(), QStringLiteral("/dev/ttyS1"));  // taken back
+        QCOMPARE(r.rows(), QStringList({shelltest::defaultDevice(1) + "|ttyS0||||"}));
+        QCOMPARE(r.choice(2)->currentText(), shelltest::defaultDevice(2));  // taken back
     }
 
     // OK and Enter keep each changed choice in [Devices], exactly as chosen; a port left as
@@ -192,7 +194,7 @@ private Q_SLOTS:
             r.type(1, "  /home/tech/my adapters/USB A ");
         } else if (how.startsWith("back")) {
             r.type(1, "/dev/ttyUSB0");
-            r.type(1, "/dev/ttyS0");
+            r.type(1, shelltest::defaultDevice(1));
         }
         if (how.endsWith("ok")) {
             click(find<QPushButton>(r.dialog, "okButton"));
@@ -207,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(r.dialog.result(),
                  int(how.endsWith("ok") || how.endsWith("enter") ? QDialog::Accepted
                                                                  : QDialog::Rejected));
-        QCOMPARE(readFile(r.iniPath), ini);
+        QCOMPARE(readSettingsText(r.iniPath), ini);
         QVERIFY(r.dialogs.entries().empty());
     }
 
@@ -284,7 +286,9 @@ private Q_SLOTS:
                  QStringLiteral("/dev/ttyUSB0 (settings file)"));
         QCOMPARE(find<QRadioButton>(ports, "com4")->toolTip(),
                  QStringLiteral("/dev/ttyACM3 (settings file; missing)"));
-        QVERIFY(find<QRadioButton>(ports, "com1")->toolTip().startsWith("/dev/ttyS0 (default"));
+        QVERIFY(find<QRadioButton>(ports, "com1")
+                    ->toolTip()
+                    .startsWith(shelltest::defaultDevice(1) + " (default"));
         QVERIFY(rig.dialogs.entries().empty());
     }
 };

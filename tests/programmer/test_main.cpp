@@ -250,7 +250,12 @@ private Q_SLOTS:
         first.start();
         first.action("openAction")->trigger();
         QCOMPARE(first.window().openDialogState().initialDir, QString("c:\\"));
+#ifdef Q_OS_WIN
+        // The first start's c:\ is a folder here.
+        QCOMPARE(first.files.requests.at(0).folder, QString("c:\\"));
+#else
         QCOMPARE(first.files.requests.at(0).folder, QDir::homePath());
+#endif
     }
 
     void dialogFolderDropsTrailingSeparatorButKeepsRoots_data() {
@@ -579,7 +584,13 @@ private Q_SLOTS:
     void realOpenDialogMatchesObjInAnyCase() {
         QTemporaryDir dir;
         const QString folder = dir.path();
-        for (const char* name : {"RADIO.OBJ", "radio.obj", "Mixed.Obj", "notes.txt", "boot.ob"}) {
+#ifdef Q_OS_WIN
+        // Names differ in more than case on Windows: radio.obj would be RADIO.OBJ again.
+        const char* lower = "spare.obj";
+#else
+        const char* lower = "radio.obj";
+#endif
+        for (const char* name : {"RADIO.OBJ", lower, "Mixed.Obj", "notes.txt", "boot.ob"}) {
             touch(folder + "/" + name);
         }
         programmer::OpenDialogRequest r;
@@ -603,7 +614,9 @@ private Q_SLOTS:
             listed << model->fileName(model->index(i, 0, root));
         }
         listed.sort();
-        QCOMPARE(listed, (QStringList{"Mixed.Obj", "RADIO.OBJ", "radio.obj"}));
+        QStringList expected{"Mixed.Obj", "RADIO.OBJ", lower};
+        expected.sort();
+        QCOMPARE(listed, expected);
         QCOMPARE(d.nameFilters(), QStringList{"Object files (*.OBJ)"});
         QCOMPARE(d.defaultSuffix(), QStringLiteral("obj"));
         QCOMPARE(d.fileMode(), QFileDialog::ExistingFile);

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "ProgrammingRig.h"
+#include "tests/Skip.h"
 
 using namespace programmingtest;
 using platform::RecordingDialogs;
@@ -176,6 +177,9 @@ private Q_SLOTS:
     // An input/output failure while boot.obj is read becomes the unhandled-error report, and
     // the stopped window offers Cancel.
     void bootFileReadFailure() {
+#ifdef Q_OS_WIN
+        VORLIX_SKIP("Windows has no file that opens and then fails its first read");
+#endif
         Rig r;
         QFile::remove(r.dir.filePath("boot.obj"));
         // Opens like any file, and fails at the first read.

@@ -228,9 +228,26 @@ private Q_SLOTS:
     }
 
     // One file per user, in the configuration folder, whatever folder the program starts in.
+    // The variable that names the folder: XDG_CONFIG_HOME, on Windows APPDATA.
+    static const char* folderVariable() {
+#ifdef Q_OS_WIN
+        return "APPDATA";
+#else
+        return "XDG_CONFIG_HOME";
+#endif
+    }
     void fileLivesInTheConfigurationFolder_data() {
         QTest::addColumn<QByteArray>("xdg");  // "-" for unset
         QTest::addColumn<QString>("path");
+#ifdef Q_OS_WIN
+        const QString fallback = QDir::homePath() + "/AppData/Roaming/VORLIX/RADLOAD.INI";
+        QTest::newRow("APPDATA set")
+            << QByteArray("D:\\Profiles\\tech") << "D:/Profiles/tech/VORLIX/RADLOAD.INI";
+        QTest::newRow("unset") << QByteArray("-") << fallback;
+        QTest::newRow("empty") << QByteArray("") << fallback;
+        QTest::newRow("relative") << QByteArray("cfg") << fallback;
+        return;
+#endif
         QTest::newRow("XDG_CONFIG_HOME set") << QByteArray("/srv/cfg") << "/srv/cfg/RADLOAD.INI";
         QTest::newRow("unset") << QByteArray("-") << QDir::homePath() + "/.config/RADLOAD.INI";
         QTest::newRow("empty") << QByteArray("") << QDir::homePath() + "/.config/RADLOAD.INI";
@@ -239,18 +256,19 @@ private Q_SLOTS:
     void fileLivesInTheConfigurationFolder() {
         QFETCH(QByteArray, xdg);
         QFETCH(QString, path);
-        const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        const char* variable = folderVariable();
+        const bool wasSet = qEnvironmentVariableIsSet(variable);
+        const QByteArray saved = qgetenv(variable);
         if (xdg == "-") {
-            qunsetenv("XDG_CONFIG_HOME");
+            qunsetenv(variable);
         } else {
-            qputenv("XDG_CONFIG_HOME", xdg);
+            qputenv(variable, xdg);
         }
         const QString got = programmer::settingsFilePath();
         if (wasSet) {
-            qputenv("XDG_CONFIG_HOME", saved);
+            qputenv(variable, saved);
         } else {
-            qunsetenv("XDG_CONFIG_HOME");
+            qunsetenv(variable);
         }
         QCOMPARE(got, path);
     }

@@ -32,8 +32,10 @@ private Q_SLOTS:
     void failedWriteIsReportedOnce_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("fails");
+#ifndef Q_OS_WIN
         // Writes to /dev/full fail as writes to a full disk do.
         QTest::newRow("full disk") << "/dev/full" << true;
+#endif
         QTest::newRow("writable file") << "" << false;
     }
     void failedWriteIsReportedOnce() {

@@ -20,9 +20,15 @@ void writeText(const QString& path, const QByteArray& text) {
     f.write(text);
 }
 
+// The file's text as written on Linux: on Windows its lines end in CR LF, read as LF.
 QByteArray readText(const QString& path) {
+#ifdef Q_OS_WIN
+    const QIODevice::OpenMode mode = QIODevice::ReadOnly | QIODevice::Text;
+#else
+    const QIODevice::OpenMode mode = QIODevice::ReadOnly;
+#endif
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return f.open(mode) ? f.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -110,7 +116,7 @@ private Q_SLOTS:
         QFETCH(int, source);
 #ifdef Q_OS_WIN
         if (source == int(DeviceSource::Default)) {
-            device = port;
+            device = QStringLiteral("\\\\.\\") + port;
         }
 #endif
         if (!environment.isEmpty()) {
@@ -185,6 +191,18 @@ private Q_SLOTS:
     // Whether a device is there: listed by the system under its own name or through a link
     // (/dev/serial/by-id/...), else any file that exists (a pseudo-terminal is never listed).
     void presentOrMissing() {
+#ifdef Q_OS_WIN
+        // A port is COM7 or \\.\COM7, in any case; the folder the system lists is no file.
+        const std::vector<serial::SerialDeviceInfo> ports = {
+            {"\\\\.\\COM7", "USB Serial Port (COM7)", "Maker", "A1", 0x0403, 0x6001},
+        };
+        QCOMPARE(serial::findListedDevice("COM7", ports), &ports[0]);
+        QCOMPARE(serial::findListedDevice("\\\\.\\com7", ports), &ports[0]);
+        QVERIFY(!serial::findListedDevice("COM70", ports));
+        QVERIFY(serial::devicePresent("com7", ports));
+        QVERIFY(!serial::devicePresent("\\\\.\\COM8", ports));
+        QCOMPARE(serial::usbIds(ports[0]), QStringLiteral("0403:6001"));
+#else
         const QString tty = m_dir.filePath("ttyUSB0");
         writeText(tty, "");
         const QString byId = m_dir.filePath("usb-Adapter_A1-if00-port0");
@@ -203,6 +221,7 @@ private Q_SLOTS:
         QVERIFY(!serial::devicePresent(QString(), listed));
         QCOMPARE(serial::usbIds(listed[0]), QStringLiteral("0403:6001"));
         QCOMPARE(serial::usbIds(listed[1]), QString());
+#endif
     }
 
 private:
