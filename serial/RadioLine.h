@@ -8,14 +8,15 @@
 #include "serial/CommDriver.h"
 #include "serial/LineTrace.h"
 #include "serial/PortDevices.h"
-#include "serial/QtCommDriver.h"
+#include "serial/SystemCommDriver.h"
 
 namespace serial {
 
-// The line to the radio as a program opens it: the QSerialPort driver on the devices the port
-// names open, with the line trace in front of it when --trace asks for one. A trace file that
-// cannot be written has been reported on err as "<command>: <reason>" when ok() is false; the
-// program then ends before any window or port is opened.
+// The line to the radio as a program opens it: the system's driver (QSerialPort on Linux, the
+// Win32 calls on Windows) on the devices the port names open, with the line trace in front of it
+// when --trace asks for one. A trace file that cannot be written has been reported on err as
+// "<command>: <reason>" when ok() is false; the program then ends before any window or port is
+// opened.
 class RadioLine {
 public:
     RadioLine(platform::Scheduler& scheduler, const PortDevices& devices, const QString& tracePath,
@@ -27,7 +28,7 @@ public:
     LineTrace* trace() const { return m_trace.get(); }
 
 private:
-    QtCommDriver m_qt;
+    SystemCommDriver m_system;
     std::unique_ptr<LineTrace> m_trace;
     bool m_ok = true;
 };
