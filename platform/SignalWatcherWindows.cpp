@@ -130,6 +130,10 @@ std::vector<int> SignalWatcher::programStops() {
 
 void SignalWatcher::readPipe() {}
 
+// Windows has no signal for a pipe whose reader has gone: the write fails, and the writer
+// handles that.
+void SignalWatcher::ignoreClosedPipes() {}
+
 QString SignalWatcher::name(int signal) {
     switch (signal) {
         case SIGINT:

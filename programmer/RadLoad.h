@@ -12,8 +12,8 @@
 #include "programmer/SerialDevicesDialog.h"
 #include "serial/CommDriver.h"
 #include "serial/PortDevices.h"
-#include "serial/SystemDeviceList.h"
 #include "serial/SerialPort.h"
+#include "serial/SystemDeviceList.h"
 
 #include <memory>
 

@@ -14,9 +14,11 @@
 #include "serial/PortDevices.h"
 #include "tests/Skip.h"
 
+#ifndef Q_OS_WIN
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using radiosim::SimulatedDriver;
 using namespace kptest;
@@ -38,6 +40,7 @@ struct Devices {
     }
 };
 
+#ifndef Q_OS_WIN
 // Gives the file a group that is neither root's nor "dialout" (its own when it has one such)
 // and names it; empty when there is none to give.
 QString giveOrdinaryGroup(const QString& path) {
@@ -66,6 +69,7 @@ QString giveOrdinaryGroup(const QString& path) {
     ::endgrent();
     return given;
 }
+#endif
 
 // A device path of exactly length characters in the form a USB adapter's stable name takes,
 // below folder.
@@ -117,10 +121,17 @@ private Q_SLOTS:
                                              << "Not a serial device: / (COM1).";
         QTest::newRow("busy") << int(Code::Busy) << "/dev/ttyUSB0"
                               << "Busy: /dev/ttyUSB0 (COM1) is held by another program.";
+#ifdef Q_OS_WIN
+        QTest::newRow("no permission")
+            << int(Code::Denied) << "\\\\.\\COM7"
+            << "No permission for \\\\.\\COM7 (COM1): Windows refuses this user the port. Ask "
+               "whoever runs this PC to allow it.";
+#else
         QTest::newRow("no permission")
             << int(Code::Denied) << "/dev/ttyUSB0"
             << "No permission for /dev/ttyUSB0 (COM1): join the group \"dialout\" (sudo adduser "
                "$USER dialout), then log in again.";
+#endif
     }
     void saysWhatBecameOfTheDevice() {
         QFETCH(int, failure);
@@ -153,6 +164,7 @@ private Q_SLOTS:
         QVERIFY(b.dialogs.entries().empty());
     }
 
+#ifndef Q_OS_WIN
     // A refused device is met with its own group, as the system has it; "dialout" only where
     // the group cannot be told (above) or is root's.
     void noPermissionNamesTheDevicesGroup() {
@@ -183,6 +195,7 @@ private Q_SLOTS:
             QCOMPARE(b.start().statusLine(), c.status);
         }
     }
+#endif
 
     // Every state of the status line shows its whole text in the window, for device names as
     // long as a USB adapter's stable name and longer: the line and the window grow by the
@@ -208,9 +221,15 @@ private Q_SLOTS:
         if (there) {
             QVERIFY(QDir().mkpath(QFileInfo(device).path()));
             QVERIFY(QFile(device).open(QIODevice::WriteOnly));
+#ifdef Q_OS_WIN
+            if (state == "no permission, own group") {
+                VORLIX_SKIP("Windows gives devices no groups");
+            }
+#else
             if (state == "no permission, own group" && giveOrdinaryGroup(device).isEmpty()) {
                 VORLIX_SKIP("no group to give the device");
             }
+#endif
         }
         using Code = serial::CommError::Code;
         const std::map<QString, Code> failures{
@@ -291,7 +310,9 @@ private Q_SLOTS:
     }
 
 private:
-    static PanelControls ui(const KeypadPanel& panel) { return PanelControls(panel); }
+    static PanelControls ui(const KeypadPanel& panel) {
+        return PanelControls(panel);
+    }
 };
 
 QTEST_MAIN(TestStatusLine)

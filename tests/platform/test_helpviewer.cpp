@@ -95,6 +95,9 @@ private Q_SLOTS:
     // No help file: the message names each folder it was looked for in once, however the
     // places to look name it.
     void missingFileNamesEachFolderOnce() {
+#ifdef Q_OS_WIN
+        VORLIX_SKIP("a link to a folder needs an administrator on Windows");
+#endif
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath("share/vorlix") && QDir(dir.path()).mkpath("bin"));
         QVERIFY(QFile::link(dir.filePath("share"), dir.filePath("data")));

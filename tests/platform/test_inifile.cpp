@@ -15,15 +15,9 @@ void writeText(const QString& path, const QByteArray& text) {
     f.write(text);
 }
 
-// The file's text as written on Linux: on Windows its lines end in CR LF, read as LF.
 QByteArray readText(const QString& path) {
-#ifdef Q_OS_WIN
-    const QIODevice::OpenMode mode = QIODevice::ReadOnly | QIODevice::Text;
-#else
-    const QIODevice::OpenMode mode = QIODevice::ReadOnly;
-#endif
     QFile f(path);
-    if (!f.open(mode)) {
+    if (!f.open(QIODevice::ReadOnly)) {
         return {};
     }
     return f.readAll();

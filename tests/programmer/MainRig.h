@@ -89,17 +89,6 @@ inline QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A settings file's text as written on Linux: on Windows its lines end in CR LF, read as LF.
-inline QByteArray readSettingsText(const QString& path) {
-#ifdef Q_OS_WIN
-    const QIODevice::OpenMode mode = QIODevice::ReadOnly | QIODevice::Text;
-#else
-    const QIODevice::OpenMode mode = QIODevice::ReadOnly;
-#endif
-    QFile f(path);
-    return f.open(mode) ? f.readAll() : QByteArray();
-}
-
 inline bool writeFile(const QString& path, const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -150,7 +139,7 @@ struct MainRig {
     // The main window's menu items and labels by object name.
     QAction* action(const char* name) { return find<QAction>(window(), name); }
     QLabel* label(const char* name) { return find<QLabel>(window(), name); }
-    QByteArray ini() const { return readSettingsText(iniPath); }
+    QByteArray ini() const { return readFile(iniPath); }
 };
 
 // Runs fn as soon as the modal loop that the next call enters has started; the window that

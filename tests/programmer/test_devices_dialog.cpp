@@ -7,9 +7,11 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#endif
 
 #include "FixedDeviceList.h"
 #include "MainRig.h"
@@ -22,7 +24,7 @@ using shelltest::click;
 using shelltest::find;
 using shelltest::FixedDeviceList;
 using shelltest::MainRig;
-using shelltest::readSettingsText;
+using shelltest::readFile;
 using shelltest::writeFile;
 
 namespace {
@@ -118,6 +120,7 @@ private Q_SLOTS:
         QCOMPARE(r.source(1), QStringLiteral("chosen here, kept at OK; missing"));
     }
 
+#ifndef Q_OS_WIN
     // A device that the system does not list but a port name opens is listed too, with what
     // is known of it: a pseudo-terminal, a link of the user's own to one, each once with
     // every name that opens it; the one that has gone is greyed.
@@ -144,6 +147,7 @@ private Q_SLOTS:
             QCOMPARE(r.table()->topLevelItem(row)->foreground(0) == grey, row == 4);
         }
     }
+#endif
 
     // Refresh and each new showing list the devices as they are now; what the user typed
     // stays through a refresh.
@@ -209,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(r.dialog.result(),
                  int(how.endsWith("ok") || how.endsWith("enter") ? QDialog::Accepted
                                                                  : QDialog::Rejected));
-        QCOMPARE(readSettingsText(r.iniPath), ini);
+        QCOMPARE(readFile(r.iniPath), ini);
         QVERIFY(r.dialogs.entries().empty());
     }
 

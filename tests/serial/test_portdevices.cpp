@@ -20,15 +20,9 @@ void writeText(const QString& path, const QByteArray& text) {
     f.write(text);
 }
 
-// The file's text as written on Linux: on Windows its lines end in CR LF, read as LF.
 QByteArray readText(const QString& path) {
-#ifdef Q_OS_WIN
-    const QIODevice::OpenMode mode = QIODevice::ReadOnly | QIODevice::Text;
-#else
-    const QIODevice::OpenMode mode = QIODevice::ReadOnly;
-#endif
     QFile f(path);
-    return f.open(mode) ? f.readAll() : QByteArray();
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace
