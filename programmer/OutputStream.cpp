@@ -1,14 +1,14 @@
 #include "OutputStream.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "platform/Terminal.h"
 
 namespace programmer {
 
 OutputStream::OutputStream(std::FILE* out, std::FILE* err)
-    : m_out(out), m_err(err), m_terminal(::isatty(fileno(out)) != 0) {}
+    : m_out(out), m_err(err), m_terminal(platform::isRedrawTerminal(out)) {}
 
 void OutputStream::write(const QByteArray& text) {
     if (m_failed) {
