@@ -132,9 +132,13 @@ QString tracePathFor(const QString& pattern, const QString& port) {
 
 bool isDevicePath(const QString& port) {
 #ifdef Q_OS_WIN
-    if (port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) ||
-        port.startsWith(QLatin1String("\\\\.\\"))) {
+    // COM1 to COM4 are the port names, whose devices the settings may choose; another COM
+    // number, and a name in the device namespace, is a device of its own.
+    if (port.startsWith(QLatin1String("\\\\.\\"))) {
         return true;
+    }
+    if (port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) {
+        return !serial::PortDevices::portNames().contains(port.toUpper());
     }
 #endif
     return QDir::isAbsolutePath(port);

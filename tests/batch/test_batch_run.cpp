@@ -471,6 +471,29 @@ private Q_SLOTS:
         }
         std::fclose(full);
     }
+
+    // What --port names: COM1 to COM4 are the port names; a path is a device; on Windows so is
+    // another COM number and a name in the device namespace.
+    void portNameOrDevice_data() {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("device");
+        QTest::newRow("COM1") << "COM1" << false;
+        QTest::newRow("COM4") << "COM4" << false;
+#ifdef Q_OS_WIN
+        QTest::newRow("com4 in small letters") << "com4" << false;
+        QTest::newRow("COM7") << "COM7" << true;
+        QTest::newRow("COM12 in the device namespace") << "\\\\.\\COM12" << true;
+        QTest::newRow("a path") << "C:\\ports\\radio" << true;
+#else
+        QTest::newRow("a device") << "/dev/ttyUSB0" << true;
+        QTest::newRow("COM7 is no path here") << "COM7" << false;
+#endif
+    }
+    void portNameOrDevice() {
+        QFETCH(QString, port);
+        QFETCH(bool, device);
+        QCOMPARE(programmer::isDevicePath(port), device);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBatchRun)
