@@ -77,8 +77,10 @@ vorlix_wine_ports() {
     WINEPREFIX="$prefix" vorlix_wine regedit /S "$(vorlix_wine_path "$reg")"
     WINEPREFIX="$prefix" vorlix_wineserver -k || true
     WINEPREFIX="$prefix" vorlix_wineserver -w || true
-    # The next start rewrites the prefix's device links from the map.
-    WINEPREFIX="$prefix" vorlix_wine reg query 'HKLM\Software\Wine\Ports' /v COM1 >/dev/null
+    # The next start rewrites the prefix's device links from the map. The server it starts
+    # writes what it has to say to the prefix's log, not into the caller's output.
+    WINEPREFIX="$prefix" vorlix_wine reg query 'HKLM\Software\Wine\Ports' /v COM1 \
+        >/dev/null 2>>"$prefix/wineserver.log"
     vorlix_wine_check_ports "$prefix"
 }
 
