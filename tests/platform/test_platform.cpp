@@ -6,6 +6,10 @@
 #include <csignal>
 #ifdef Q_OS_WIN
 #include <windows.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
 #endif
 #include <stdexcept>
 #include <vector>
@@ -64,6 +68,30 @@ private Q_SLOTS:
         QCOMPARE(platform::SignalWatcher::name(SIGBREAK), QString("Ctrl-Break"));
         QCOMPARE(platform::SignalWatcher::name(SIGINT), QString("Ctrl-C"));
         QCOMPARE(platform::SignalWatcher::exitStatus(SIGINT), 130);
+    }
+
+    // A logoff or a shutdown reaches the message loop as the session's end (SIGHUP's number),
+    // and Windows is held off until the program has stopped: the end of the session waits
+    // for the watcher to go.
+    void sessionEndArrivesAndWaitsForTheStop() {
+        std::optional<platform::SignalWatcher> watcher(std::in_place,
+                                                       platform::SignalWatcher::programStops());
+        QSignalSpy received(&*watcher, &platform::SignalWatcher::received);
+        HWND window = nullptr;
+        QTRY_VERIFY((window = ::FindWindowW(L"VorlixSessionWatcher", nullptr)) != nullptr);
+        std::atomic<bool> answered{false};
+        std::thread session([&] {
+            // As Windows ends the session: the message returns once the program let it.
+            ::SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+            answered = true;
+        });
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received[0][0].toInt(), 1);
+        QCOMPARE(platform::SignalWatcher::name(1), QString("logoff or shutdown"));
+        QVERIFY(!answered);
+        watcher.reset();
+        session.join();
+        QVERIFY(answered);
     }
 #endif
 
