@@ -28,12 +28,20 @@ vorlix_hide_serial_devices() {
     if [ "${VORLIX_SERIAL_DEVICES_HIDDEN:-}" = 1 ]; then
         return 0
     fi
-    if ! unshare --mount --propagation private true 2>/dev/null; then
+    if ! unshare --mount --propagation unchanged true 2>/dev/null; then
         echo "error: cannot hide this machine's serial devices from Wine: unshare --mount needs root" >&2
         exit 1
     fi
-    exec unshare --mount --propagation private env VORLIX_SERIAL_DEVICES_HIDDEN=1 bash -c '
+    # The mounts are made private before the devices are covered, so that nothing of it
+    # reaches the machine's own mounts: the whole tree where / is a mount point, else (in a
+    # chroot, whose / is none) /dev, where the devices are. Where neither can be, nothing is
+    # covered and Wine does not run.
+    exec unshare --mount --propagation unchanged env VORLIX_SERIAL_DEVICES_HIDDEN=1 bash -c '
         set -e
+        if ! mount --make-rprivate / 2>/dev/null && ! mount --make-rprivate /dev 2>/dev/null; then
+            echo "error: cannot hide this machine'"'"'s serial devices from Wine: no private /dev" >&2
+            exit 1
+        fi
         for d in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM*; do
             if [ -e "$d" ]; then mount --bind /dev/null "$d"; fi
         done
