@@ -49,14 +49,15 @@ VORLIX_APT_WAIT=600
 # automatic updates often hold the package manager for minutes after boot: a lock that
 # another program holds is waited for, up to VORLIX_APT_WAIT seconds, and the wait is told.
 # apt waits for the dpkg lock itself (DPkg::Lock::Timeout); the lock of the package lists,
-# which it does not wait for, is tried again every few seconds.
+# which it does not wait for, is tried again every few seconds. A held lock is told by apt's
+# words for it, so apt speaks English here whatever language the desktop has.
 vorlix_apt_get() {
     local errors rc timeout=0 told=""
     local deadline=$((SECONDS + VORLIX_APT_WAIT))
     errors="$(mktemp)"
     while :; do
         rc=0
-        vorlix_as_root env DEBIAN_FRONTEND=noninteractive \
+        vorlix_as_root env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 LANGUAGE= \
             apt-get -o DPkg::Lock::Timeout="$timeout" "$@" 2>"$errors" || rc=$?
         if [ "$rc" -eq 0 ] || ! grep -q 'Could not get lock' "$errors" ||
             [ "$SECONDS" -ge "$deadline" ]; then

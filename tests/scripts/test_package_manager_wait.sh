@@ -70,10 +70,11 @@ until_true() {
     done
 }
 
-# with_lock_held NAME LOCKFILE: another program holds LOCKFILE (as apt and dpkg lock it)
-# while the scripts install a missing package; it lets go once they say that they wait.
+# with_lock_held NAME LOCKFILE [LANGUAGE]: another program holds LOCKFILE (as apt and dpkg
+# lock it) while the scripts install a missing package, on a desktop in LANGUAGE (apt's
+# messages in that language where it has them); it lets go once they say that they wait.
 with_lock_held() {
-    local name="$1" lock="$2"
+    local name="$1" lock="$2" language="${3:-}"
     local out="$WORK/$name.out" held="$WORK/$name.held" release="$WORK/$name.release"
     mkfifo "$release"
     python3 -c '
@@ -93,6 +94,9 @@ sys.stdin.read()
     fi
     (
         set -euo pipefail
+        if [ -n "$language" ]; then
+            export LANGUAGE="$language"
+        fi
         source "$ROOT/scripts/lib/setup.sh"
         VORLIX_PACKAGES=(vorlix-lock-check)
         vorlix_install_packages
@@ -117,5 +121,9 @@ sys.stdin.read()
 
 with_lock_held "the package lists" "$WORK/lists/lock"
 with_lock_held "the dpkg lock" "$WORK/dpkg/lock-frontend"
+# On a desktop in another language apt says so in that language; the scripts wait all the
+# same. (Where apt has no German, these cases are the ones above again.)
+with_lock_held "the package lists, a German desktop" "$WORK/lists/lock" de
+with_lock_held "the dpkg lock, a German desktop" "$WORK/dpkg/lock-frontend" de
 
 [ "$failures" -eq 0 ]
