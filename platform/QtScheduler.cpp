@@ -135,10 +135,10 @@ void QtScheduler::setWakeUp() {
     if (m_notifier) {
         // Absolute on the monotonic clock: a due time that has passed wakes the loop at once.
         const TimeNs at = std::max<TimeNs>(m_clockBase + first, 1);
-        itimerspec spec{};
-        spec.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
-        spec.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
-        ::timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        itimerspec wakeUp{};
+        wakeUp.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
+        wakeUp.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
+        ::timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &wakeUp, nullptr);
         return;
     }
 #endif
