@@ -37,6 +37,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -188,7 +189,21 @@ Figures runRadload(const QStringList& args, const Setup& setup) {
     Figures f;
     int status = 0;
     rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    // A radload that hangs ends the benchmark rather than holding it for ever: no bench of
+    // the demo file takes near this long.
+    constexpr qint64 kDeadlineMs = 10 * 60 * 1000;
+    for (;;) {
+        const pid_t ended = ::wait4(pid, &status, WNOHANG, &usage);
+        if (ended == pid || (ended < 0 && errno != EINTR)) {
+            break;
+        }
+        if (wall.elapsed() > kDeadlineMs) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            fail("radload did not end within 10 minutes");
+        }
+        ::usleep(20'000);
+    }
     f.wallS = wall.nsecsElapsed() / 1e9;
     f.cpuS = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;

@@ -1,6 +1,5 @@
 #include "Bench.h"
 
-#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 

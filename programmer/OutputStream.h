@@ -17,7 +17,6 @@ public:
     bool isTerminal() const { return m_terminal; }
     // Writes text and flushes it.
     void write(const QByteArray& text);
-    bool failed() const { return m_failed; }
 
 private:
     std::FILE* m_out;

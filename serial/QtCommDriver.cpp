@@ -192,6 +192,10 @@ CommError QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueueS
     const QByteArray path = QFile::encodeName(device);
     struct stat st {};
     exists = ::stat(path.constData(), &st) == 0;
+    if (!exists && errno == ELOOP) {
+        return refused(CommError::Code::Other,
+                       QStringLiteral("its symbolic links lead round in a loop"));
+    }
     if (!exists && errno != EACCES) {
         return refused(CommError::Code::NotFound);
     }

@@ -342,18 +342,32 @@ private Q_SLOTS:
     // boot as with a quiet radio.
     void byteBeforeTheWakeUpIsNoReply_data() {
         QTest::addColumn<int>("stray");
-        QTest::newRow("0xAA, as if already in the loader") << 0xAA;
-        QTest::newRow("0x55, as if the loader woke") << 0x55;
-        QTest::newRow("0x2B, as if nothing came") << 0x2B;
+        QTest::addColumn<bool>("silent");  // the radio then answers nothing at all
+        QTest::newRow("0xAA, as if already in the loader") << 0xAA << false;
+        QTest::newRow("0x55, as if the loader woke") << 0x55 << false;
+        QTest::newRow("0x2B, as if nothing came") << 0x2B << false;
+        QTest::newRow("0x55 from a radio that answers nothing") << 0x55 << true;
     }
     void byteBeforeTheWakeUpIsNoReply() {
         QFETCH(int, stray);
+        QFETCH(bool, silent);
         Rig r;
         // Switched off by an earlier run, so the run switches it on.
         r.radio.setDtr(true, r.scheduler.now());
         r.radio.setFault(radiosim::Fault::StrayByte, stray);
+        if (silent) {
+            r.radio.setFault(radiosim::Fault::Silent);
+        }
         const platform::TimeNs poweredOn = r.scheduler.now();
         QVERIFY(r.runToEnd());
+        if (silent) {
+            // The stray byte alone came, before the wake-up: the radio never answered it.
+            QCOMPARE(r.finished->outcome, RunOutcome::NoResponse);
+            QCOMPARE(r.messages, QStringList{"error: VORLIX not responding"});
+            QVERIFY(r.radio.bootCode().empty());
+            QVERIFY(r.switchedOff());
+            return;
+        }
         // The stray byte reached the port before the wake-up left it.
         const auto& heard = r.driver.receivedFromRadio();
         QVERIFY(!heard.empty());

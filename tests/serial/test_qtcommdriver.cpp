@@ -372,6 +372,17 @@ private Q_SLOTS:
             QCOMPARE(other.open(QStringLiteral("COM1"), 512, 700).message,
                      QStringLiteral("Invalid or unsupported device\n/: the device is not a "
                                     "serial port."));
+            // A name whose links lead round in a loop is there, but leads nowhere.
+            QTemporaryDir links;
+            const QString loop = links.filePath(QStringLiteral("ttyLOOP"));
+            QVERIFY(QFile::link(links.filePath(QStringLiteral("ttyBACK")), loop));
+            QVERIFY(QFile::link(loop, links.filePath(QStringLiteral("ttyBACK"))));
+            devices.setCommandLineDevice(QStringLiteral("COM1"), loop);
+            QtCommDriver third(clock, devices.lookup());
+            SerialPort looped(third);
+            QCOMPARE(looped.open(QStringLiteral("COM1"), 512, 700).message,
+                     loop + QStringLiteral(": the system refused to open it (its symbolic links "
+                                           "lead round in a loop)."));
         }
 
         // The device is held by this program; a second one is refused.
