@@ -79,4 +79,15 @@ CommError buildDcbFromText(const std::string& def, Dcb& dcb) {
     return {};
 }
 
+CommError checkDcb(const Dcb& dcb) {
+    const bool parity = dcb.parity == 'n' || dcb.parity == 'e' || dcb.parity == 'o' ||
+                        dcb.parity == 'm' || dcb.parity == 's';
+    if (parity && dcb.byteSize >= 5 && dcb.byteSize <= 8 &&
+        (dcb.stopBits == 1 || dcb.stopBits == 2) && dcb.baudRate > 0 && dcb.baudRate <= 4'000'000) {
+        return {};
+    }
+    return CommError(CommError::Code::Unsupported,
+                     QStringLiteral("the device does not take these settings"));
+}
+
 }  // namespace serial

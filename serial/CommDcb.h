@@ -12,4 +12,9 @@ namespace serial {
 // bits, 1 or 2 stop bits; such a string never asks for flow control.
 CommError buildDcbFromText(const std::string& def, Dcb& dcb);
 
+// Whether a port can be given these line settings: parity n, e, o, m or s, 5 to 8 data bits,
+// 1 or 2 stop bits, 1 to 4,000,000 baud; an unsupported-settings error when it cannot. Both
+// drivers ask it before they touch the device.
+CommError checkDcb(const Dcb& dcb);
+
 }  // namespace serial

@@ -295,8 +295,10 @@ CommError QtCommDriver::setCommState(int id, const Dcb& dcb) {
     if (!p || p->failed) {
         return p ? p->failure : notOpen();
     }
-    const CommError unsupported(CommError::Code::Unsupported,
-                                QStringLiteral("the device does not take these settings"));
+    const CommError unsupported = checkDcb(dcb);
+    if (unsupported.failed()) {
+        return unsupported;
+    }
     QSerialPort::Parity parity = QSerialPort::NoParity;
     switch (dcb.parity) {
         case 'n':
@@ -314,12 +316,6 @@ CommError QtCommDriver::setCommState(int id, const Dcb& dcb) {
         case 's':
             parity = QSerialPort::SpaceParity;
             break;
-        default:
-            return unsupported;
-    }
-    if (dcb.byteSize < 5 || dcb.byteSize > 8 || (dcb.stopBits != 1 && dcb.stopBits != 2) ||
-        dcb.baudRate == 0 || dcb.baudRate > 4'000'000) {
-        return unsupported;
     }
     QSerialPort& s = *p->serial;
     const bool ok =
@@ -329,7 +325,12 @@ CommError QtCommDriver::setCommState(int id, const Dcb& dcb) {
         s.setFlowControl(dcb.flowControl ? QSerialPort::HardwareControl
                                          : QSerialPort::NoFlowControl);
     const CommError error = checkError(*p);
-    return ok ? CommError() : error.failed() ? error : unsupported;
+    if (ok) {
+        return {};
+    }
+    return error.failed() ? error
+                          : CommError(CommError::Code::Unsupported,
+                                      QStringLiteral("the device does not take these settings"));
 }
 
 CommError QtCommDriver::escapeCommFunction(int id, EscapeFunction function) {

@@ -233,8 +233,9 @@ CommError Win32CommDriver::setCommState(int id, const Dcb& settings) {
     if (!p || p->failed) {
         return p ? p->failure : notOpen();
     }
-    const CommError unsupported(CommError::Code::Unsupported,
-                                QStringLiteral("the device does not take these settings"));
+    if (const CommError unsupported = checkDcb(settings); unsupported.failed()) {
+        return unsupported;
+    }
     BYTE parity = NOPARITY;
     switch (settings.parity) {
         case 'n':
@@ -252,13 +253,6 @@ CommError Win32CommDriver::setCommState(int id, const Dcb& settings) {
         case 's':
             parity = SPACEPARITY;
             break;
-        default:
-            return unsupported;
-    }
-    if (settings.byteSize < 5 || settings.byteSize > 8 ||
-        (settings.stopBits != 1 && settings.stopBits != 2) || settings.baudRate == 0 ||
-        settings.baudRate > 4'000'000) {
-        return unsupported;
     }
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -282,7 +276,8 @@ CommError Win32CommDriver::setCommState(int id, const Dcb& settings) {
                       : p->rtsSet          ? RTS_CONTROL_ENABLE
                                            : RTS_CONTROL_DISABLE;
     if (!::SetCommState(p->handle, &dcb)) {
-        return unsupported;
+        return CommError(CommError::Code::Unsupported,
+                         QStringLiteral("the device does not take these settings"));
     }
     return {};
 }
