@@ -94,11 +94,6 @@ void SimulatedDriver::raise(std::uint16_t word) {
     m_errorWord |= word;
 }
 
-serial::CommError SimulatedDriver::notOpen() {
-    return serial::CommError(serial::CommError::Code::Other,
-                             QStringLiteral("the port is not open"));
-}
-
 // ---- bookkeeping
 
 void SimulatedDriver::injectLineError(std::uint16_t word) {
@@ -145,7 +140,7 @@ serial::CommError SimulatedDriver::buildCommDcb(const std::string& def, serial::
 
 serial::CommError SimulatedDriver::setCommState(int id, const serial::Dcb& dcb) {
     if (!validId(id)) {
-        return notOpen();
+        return serial::CommError::notOpen();
     }
     m_dcb = dcb;
     m_dcbApplied = true;
@@ -155,7 +150,7 @@ serial::CommError SimulatedDriver::setCommState(int id, const serial::Dcb& dcb) 
 serial::CommError SimulatedDriver::escapeCommFunction(int id, serial::EscapeFunction function) {
     catchUp();
     if (!validId(id)) {
-        return notOpen();
+        return serial::CommError::notOpen();
     }
     const TimeNs now = m_scheduler.now();
     switch (function) {
@@ -183,7 +178,7 @@ serial::CommError SimulatedDriver::escapeCommFunction(int id, serial::EscapeFunc
 serial::CommError SimulatedDriver::writeComm(int id, const std::uint8_t* data, int n) {
     catchUp();
     if (!validId(id)) {
-        return notOpen();
+        return serial::CommError::notOpen();
     }
     const TimeNs now = m_scheduler.now();
     for (int i = 0; i < n; ++i) {
@@ -199,7 +194,7 @@ serial::CommError SimulatedDriver::readComm(int id, std::uint8_t* data, int n, i
     catchUp();
     taken = 0;
     if (!validId(id)) {
-        return notOpen();
+        return serial::CommError::notOpen();
     }
     while (taken < n && !m_rxQueue.empty()) {
         data[taken++] = m_rxQueue.front();
@@ -220,7 +215,7 @@ serial::CommError SimulatedDriver::readComm(int id, std::uint8_t* data, int n, i
 serial::CommError SimulatedDriver::flushComm(int id, serial::Queue queue) {
     catchUp();
     if (!validId(id)) {
-        return notOpen();
+        return serial::CommError::notOpen();
     }
     if (queue == serial::Queue::Transmit) {
         // A byte already started goes out whole; the rest never reaches the line.
@@ -238,7 +233,7 @@ serial::CommError SimulatedDriver::flushComm(int id, serial::Queue queue) {
 serial::CommError SimulatedDriver::closeComm(int id) {
     catchUp();
     if (!validId(id)) {
-        return notOpen();
+        return serial::CommError::notOpen();
     }
     const TimeNs now = m_scheduler.now();
     while (!m_tx.empty() && m_tx.back().start > now) {

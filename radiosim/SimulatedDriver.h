@@ -89,7 +89,6 @@ private:
     void radioVanishes(platform::TimeNs at);
     bool validId(int id) const { return id != 0 && id == m_openId; }
     void raise(std::uint16_t word);
-    static serial::CommError notOpen();
 
     platform::Scheduler& m_scheduler;
     RadioModel& m_radio;

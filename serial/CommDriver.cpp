@@ -27,6 +27,10 @@ CommError CommError::line(std::uint16_t word) {
     return CommError(Code::Other, met.join(QStringLiteral(", ")), word);
 }
 
+CommError CommError::notOpen() {
+    return CommError(Code::Other, QStringLiteral("the port is not open"));
+}
+
 const char* CommError::name(Code code) {
     switch (code) {
         case Code::None:

@@ -64,6 +64,8 @@ public:
         : m_code(code), m_text(std::move(text)), m_lineErrors(lineErrors) {}
     // A read that met the line conditions in word (LineError bits).
     static CommError line(std::uint16_t word);
+    // A call on an identifier that names no port the driver holds open.
+    static CommError notOpen();
 
     Code code() const { return m_code; }
     const QString& text() const { return m_text; }

@@ -153,10 +153,6 @@ QtCommDriver::~QtCommDriver() {
     }
 }
 
-CommError QtCommDriver::notOpen() {
-    return CommError(CommError::Code::Other, QStringLiteral("the port is not open"));
-}
-
 QtCommDriver::Port* QtCommDriver::find(int id) {
     return id >= 0 && id < kPorts ? m_ports[id].get() : nullptr;
 }
@@ -293,7 +289,7 @@ CommError QtCommDriver::buildCommDcb(const std::string& def, Dcb& dcb) {
 CommError QtCommDriver::setCommState(int id, const Dcb& dcb) {
     Port* p = find(id);
     if (!p || p->failed) {
-        return p ? p->failure : notOpen();
+        return p ? p->failure : CommError::notOpen();
     }
     const CommError unsupported = checkDcb(dcb);
     if (unsupported.failed()) {
@@ -336,7 +332,7 @@ CommError QtCommDriver::setCommState(int id, const Dcb& dcb) {
 CommError QtCommDriver::escapeCommFunction(int id, EscapeFunction function) {
     Port* p = find(id);
     if (!p || p->failed) {
-        return p ? p->failure : notOpen();
+        return p ? p->failure : CommError::notOpen();
     }
     bool ok = false;
     switch (function) {
@@ -367,7 +363,7 @@ CommError QtCommDriver::escapeCommFunction(int id, EscapeFunction function) {
 CommError QtCommDriver::writeComm(int id, const std::uint8_t* data, int n) {
     Port* p = find(id);
     if (!p || p->failed) {
-        return p ? p->failure : notOpen();
+        return p ? p->failure : CommError::notOpen();
     }
     if (n <= 0) {
         return {};
@@ -421,7 +417,7 @@ CommError QtCommDriver::readComm(int id, std::uint8_t* data, int n, int& taken) 
     taken = 0;
     Port* p = find(id);
     if (!p) {
-        return notOpen();
+        return CommError::notOpen();
     }
     if (n <= 0) {
         return {};
@@ -455,7 +451,7 @@ CommError QtCommDriver::readComm(int id, std::uint8_t* data, int n, int& taken) 
 CommError QtCommDriver::flushComm(int id, Queue queue) {
     Port* p = find(id);
     if (!p) {
-        return notOpen();
+        return CommError::notOpen();
     }
     if (queue == Queue::Transmit) {
         p->doneAt = m_scheduler.now();
@@ -479,7 +475,7 @@ CommError QtCommDriver::flushComm(int id, Queue queue) {
 CommError QtCommDriver::closeComm(int id) {
     Port* p = find(id);
     if (!p) {
-        return notOpen();
+        return CommError::notOpen();
     }
     closeKeepingLines(*p->serial);
     m_ports[id].reset();

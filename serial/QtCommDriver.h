@@ -92,8 +92,6 @@ private:
     // is cleared so it cannot disturb later calls. What the call failed with, if it did.
     CommError checkError(Port& p);
     void giveUp(Port& p);
-    // What a call on an identifier that names no open port, or on a failed device, gives.
-    static CommError notOpen();
 
     platform::Scheduler& m_scheduler;
     DeviceLookup m_lookup;

@@ -130,10 +130,6 @@ QString Win32CommDriver::devicePath(const QString& device) {
     return portName ? QStringLiteral("\\\\.\\") + device.toUpper() : device;
 }
 
-CommError Win32CommDriver::notOpen() {
-    return CommError(CommError::Code::Other, QStringLiteral("the port is not open"));
-}
-
 Win32CommDriver::Port* Win32CommDriver::find(int id) {
     return id >= 0 && id < kPorts ? m_ports[id].get() : nullptr;
 }
@@ -231,7 +227,7 @@ CommError Win32CommDriver::buildCommDcb(const std::string& def, Dcb& dcb) {
 CommError Win32CommDriver::setCommState(int id, const Dcb& settings) {
     Port* p = find(id);
     if (!p || p->failed) {
-        return p ? p->failure : notOpen();
+        return p ? p->failure : CommError::notOpen();
     }
     if (const CommError unsupported = checkDcb(settings); unsupported.failed()) {
         return unsupported;
@@ -285,7 +281,7 @@ CommError Win32CommDriver::setCommState(int id, const Dcb& settings) {
 CommError Win32CommDriver::escapeCommFunction(int id, EscapeFunction function) {
     Port* p = find(id);
     if (!p || p->failed) {
-        return p ? p->failure : notOpen();
+        return p ? p->failure : CommError::notOpen();
     }
     DWORD code = 0;
     switch (function) {
@@ -348,7 +344,7 @@ void Win32CommDriver::collectWrites(Port& p, bool wait) {
 CommError Win32CommDriver::writeComm(int id, const std::uint8_t* data, int n) {
     Port* p = find(id);
     if (!p || p->failed) {
-        return p ? p->failure : notOpen();
+        return p ? p->failure : CommError::notOpen();
     }
     if (n <= 0) {
         return {};
@@ -389,7 +385,7 @@ CommError Win32CommDriver::readComm(int id, std::uint8_t* data, int n, int& take
     taken = 0;
     Port* p = find(id);
     if (!p) {
-        return notOpen();
+        return CommError::notOpen();
     }
     if (p->failed) {
         if (p->failureToReport) {
@@ -450,7 +446,7 @@ CommError Win32CommDriver::readComm(int id, std::uint8_t* data, int n, int& take
 CommError Win32CommDriver::flushComm(int id, Queue queue) {
     Port* p = find(id);
     if (!p) {
-        return notOpen();
+        return CommError::notOpen();
     }
     if (queue == Queue::Transmit) {
         p->doneAt = m_scheduler.now();
@@ -479,7 +475,7 @@ CommError Win32CommDriver::flushComm(int id, Queue queue) {
 CommError Win32CommDriver::closeComm(int id) {
     Port* p = find(id);
     if (!p) {
-        return notOpen();
+        return CommError::notOpen();
     }
     closeDevice(*p);
     m_ports[id].reset();

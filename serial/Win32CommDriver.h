@@ -68,7 +68,6 @@ private:
     void giveUp(Port& p, unsigned long error);
     // Closes the device with the lines as they were set, waiting for its writes to end.
     void closeDevice(Port& p);
-    static CommError notOpen();
 
     platform::Scheduler& m_scheduler;
     DeviceLookup m_lookup;

@@ -53,14 +53,14 @@ public:
     }
     CommError setCommState(int id, const Dcb& dcb) override {
         if (!isOpen(id)) {
-            return notOpen();
+            return CommError::notOpen();
         }
         m_dcb = dcb;
         return {};
     }
     CommError escapeCommFunction(int id, EscapeFunction function) override {
         if (!isOpen(id)) {
-            return notOpen();
+            return CommError::notOpen();
         }
         switch (function) {
             case EscapeFunction::SetRts:
@@ -80,7 +80,7 @@ public:
     }
     CommError writeComm(int id, const std::uint8_t* data, int n) override {
         if (!isOpen(id)) {
-            return notOpen();
+            return CommError::notOpen();
         }
         m_sent.insert(m_sent.end(), data, data + n);
         m_tx.insert(m_tx.end(), data, data + n);
@@ -90,7 +90,7 @@ public:
     CommError readComm(int id, std::uint8_t* data, int n, int& taken) override {
         taken = 0;
         if (!isOpen(id)) {
-            return notOpen();
+            return CommError::notOpen();
         }
         while (taken < n && !m_rx.empty()) {
             data[taken++] = m_rx.front();
@@ -100,7 +100,7 @@ public:
     }
     CommError flushComm(int id, Queue queue) override {
         if (!isOpen(id)) {
-            return notOpen();
+            return CommError::notOpen();
         }
         if (queue == Queue::Transmit) {
             m_tx.clear();
@@ -110,7 +110,9 @@ public:
         }
         return {};
     }
-    CommError closeComm(int id) override { return m_open.erase(id) != 0 ? CommError() : notOpen(); }
+    CommError closeComm(int id) override {
+        return m_open.erase(id) != 0 ? CommError() : CommError::notOpen();
+    }
 
     platform::TimeNs transmitDoneAt(int id) const override {
         (void)id;
@@ -119,10 +121,6 @@ public:
     platform::TimeNs now() const override { return m_clock ? m_clock->now() : 0; }
 
 private:
-    static CommError notOpen() {
-        return CommError(CommError::Code::Other, QStringLiteral("not open"));
-    }
-
     const platform::Scheduler* m_clock;
     std::deque<std::uint8_t> m_rx;
     std::vector<std::uint8_t> m_sent;
