@@ -5,48 +5,15 @@
 # Two fences. The map: COM1 to COM255 of the prefix lead to our pseudo-terminals or to paths
 # that do not exist. But Wine 8 reads no COM256 from the map and gives it to the first device
 # it finds itself (/dev/ttyS0), so Wine also runs in a mount namespace of its own in which every
-# serial device of this machine is the null device (vorlix_hide_serial_devices).
+# serial device of this machine is the null device (vorlix_hide_serial_devices, sandbox.sh).
 # shellcheck shell=bash
+
+source "$(dirname "${BASH_SOURCE[0]}")/sandbox.sh"
 
 VORLIX_WINE="$(command -v /usr/lib/wine/wine64 || command -v wine64 || command -v wine || true)"
 VORLIX_WINESERVER="$(command -v /usr/lib/wine/wineserver64 || command -v wineserver || true)"
 # The COM numbers Wine takes from the map.
 VORLIX_WINE_PORTS=255
-
-# The serial devices of this machine, as Wine looks for them.
-vorlix_serial_devices() {
-    local d
-    for d in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM*; do
-        [ -e "$d" ] && printf '%s\n' "$d"
-    done
-    return 0
-}
-
-# vorlix_hide_serial_devices "$0" "$@": runs the calling script again in a mount namespace of
-# its own in which every serial device of this machine is /dev/null; returns in that copy.
-vorlix_hide_serial_devices() {
-    if [ "${VORLIX_SERIAL_DEVICES_HIDDEN:-}" = 1 ]; then
-        return 0
-    fi
-    if ! unshare --mount --propagation unchanged true 2>/dev/null; then
-        echo "error: cannot hide this machine's serial devices from Wine: unshare --mount needs root" >&2
-        exit 1
-    fi
-    # The mounts are made private before the devices are covered, so that nothing of it
-    # reaches the machine's own mounts: the whole tree where / is a mount point, else (in a
-    # chroot, whose / is none) /dev, where the devices are. Where neither can be, nothing is
-    # covered and Wine does not run.
-    exec unshare --mount --propagation unchanged env VORLIX_SERIAL_DEVICES_HIDDEN=1 bash -c '
-        set -e
-        if ! mount --make-rprivate / 2>/dev/null && ! mount --make-rprivate /dev 2>/dev/null; then
-            echo "error: cannot hide this machine'"'"'s serial devices from Wine: no private /dev" >&2
-            exit 1
-        fi
-        for d in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM*; do
-            if [ -e "$d" ]; then mount --bind /dev/null "$d"; fi
-        done
-        exec "$@"' vorlix-hide-serial "$@"
-}
 
 vorlix_wine() {
     WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d" "$VORLIX_WINE" "$@"
@@ -63,7 +30,7 @@ vorlix_wine_path() {
     printf 'Z:%s' "${p//\//\\}"
 }
 
-# vorlix_wine_ports PREFIX [COMn=DEVICE ...]: maps COM1 to COM256 of the prefix to the devices
+# vorlix_wine_ports PREFIX [COMn=DEVICE ...]: maps COM1 to COM255 of the prefix to the devices
 # given and every other one to a path that does not exist, restarts the prefix's Wine so that
 # its devices follow the map, and checks that no COM device leads to a real serial device.
 vorlix_wine_ports() {
