@@ -1,90 +1,25 @@
 #include "QtScheduler.h"
 
 #include <QAbstractEventDispatcher>
-#include <QTimer>
-#include <algorithm>
-
-#ifdef Q_OS_LINUX
-#include <sys/prctl.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
-
-#include <QSocketNotifier>
-#include <cerrno>
-#include <cstdint>
-#include <ctime>
-#endif
 
 #include "HandlerGuard.h"
 
 namespace platform {
 
-#ifdef Q_OS_LINUX
-namespace {
-
-TimeNs monotonicNs() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<TimeNs>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-}  // namespace
-#endif
-
 QtScheduler::QtScheduler(Dialogs* reporter, QObject* parent)
-    : QObject(parent), m_reporter(reporter) {
+    : QObject(parent), m_reporter(reporter), m_wakeUp([this] {
+          m_wakeUpAt = -1;
+          runDue();
+      }) {
     // A callback that opens a message box runs a loop of its own until the box is closed; the
     // callbacks it scheduled before get their wake-up before that loop sleeps.
     if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance()) {
         connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] { setWakeUp(); });
     }
-#ifdef Q_OS_LINUX
-    m_clockBase = monotonicNs();
-    m_timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (m_timerFd >= 0) {
-        m_notifier = new QSocketNotifier(m_timerFd, QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, [this] {
-            std::uint64_t expirations = 0;
-            while (::read(m_timerFd, &expirations, sizeof expirations) < 0 && errno == EINTR) {
-            }
-            m_wakeUpAt = -1;
-            runDue();
-        });
-    }
-    // Every step of an exchange waits for its wake-up; the kernel's default timer slack
-    // (50 us) would make each of them later still, and a run has thousands of steps. The
-    // slack is the calling thread's: a scheduler is made on the thread whose loop it uses.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    if (m_notifier) {
-        return;
-    }
-#else
-    m_clock.start();
-#endif
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        m_wakeUpAt = -1;
-        runDue();
-    });
-}
-
-QtScheduler::~QtScheduler() {
-#ifdef Q_OS_LINUX
-    if (m_timerFd >= 0) {
-        delete m_notifier;
-        ::close(m_timerFd);
-    }
-#endif
 }
 
 TimeNs QtScheduler::now() const {
-#ifdef Q_OS_LINUX
-    return monotonicNs() - m_clockBase;
-#else
-    return m_clock.nsecsElapsed();
-#endif
+    return m_wakeUp.now();
 }
 
 Scheduler::Handle QtScheduler::schedule(TimeNs delay, Callback cb) {
@@ -131,20 +66,7 @@ void QtScheduler::setWakeUp() {
         return;
     }
     m_wakeUpAt = first;
-#ifdef Q_OS_LINUX
-    if (m_notifier) {
-        // Absolute on the monotonic clock: a due time that has passed wakes the loop at once.
-        const TimeNs at = std::max<TimeNs>(m_clockBase + first, 1);
-        itimerspec wakeUp{};
-        wakeUp.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
-        wakeUp.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
-        ::timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &wakeUp, nullptr);
-        return;
-    }
-#endif
-    // Round up: a callback never runs before its time.
-    const TimeNs wait = std::max<TimeNs>(0, first - now());
-    m_timer->start(static_cast<int>((wait + kNsPerMs - 1) / kNsPerMs));
+    m_wakeUp.setAt(first);
 }
 
 }  // namespace platform

@@ -1,15 +1,12 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <map>
 #include <unordered_map>
 #include <utility>
 
 #include "Scheduler.h"
-
-class QSocketNotifier;
-class QTimer;
+#include "WakeUpTimer.h"
 
 namespace platform {
 
@@ -19,16 +16,14 @@ class Dialogs;
 // unhandled-error report of the dialogs given (when there are any).
 //
 // The callbacks wait in a queue of this object's own, in time order, and one wake-up is set
-// for the first of them: on Linux a timer descriptor, to the nanosecond, elsewhere (or when no
-// descriptor can be had) a precise Qt timer. A Qt timer waits in whole milliseconds, rounded
-// up from when the loop next sleeps: a 10 ms step came 0.5 to 0.9 ms late, and in a bench the
-// steps of every radio that fell due within the same millisecond were woken together and ran
-// one after another, each radio waiting for the others; as a step's next interval starts when
-// it has run, a run's thousands of steps added every wait up.
+// for the first of them, as precise as the system gives it (WakeUpTimer). Precision counts:
+// a step's next interval starts when it has run, so a wake-up that comes late delays every
+// later step of the run by as much, and in a bench the steps of radios that fall due close
+// together must each be woken at its own time rather than together, one radio waiting for
+// the others.
 class QtScheduler : public QObject, public Scheduler {
 public:
     explicit QtScheduler(Dialogs* reporter = nullptr, QObject* parent = nullptr);
-    ~QtScheduler() override;
 
     TimeNs now() const override;
     Handle schedule(TimeNs delay, Callback cb) override;
@@ -50,14 +45,7 @@ private:
     TimeNs m_wakeUpAt = -1;  // the wake-up that is set; -1 for none
     int m_running = 0;       // runDue()s under way: the wake-up is set when one is done
     Dialogs* m_reporter;
-#ifdef Q_OS_LINUX
-    TimeNs m_clockBase = 0;  // the system's monotonic clock at this scheduler's zero
-    int m_timerFd = -1;
-    QSocketNotifier* m_notifier = nullptr;
-#else
-    QElapsedTimer m_clock;
-#endif
-    QTimer* m_timer = nullptr;  // the wake-up where there is no timer descriptor
+    WakeUpTimer m_wakeUp;
 };
 
 }  // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "Time.h"
+
+namespace platform {
+
+// The real scheduler's clock and its one wake-up, as precise as the system gives them: on
+// Linux the monotonic clock and a timer descriptor on it, to the nanosecond (with the thread's
+// timer slack at 1 us); on Windows a precise Qt timer, which waits in whole milliseconds,
+// rounded up from when the loop next sleeps. The wake-up comes through the thread's event
+// loop, never before the time it was set to, and calls the handler given.
+class WakeUpTimer : public QObject {
+public:
+    explicit WakeUpTimer(std::function<void()> onWakeUp);
+    ~WakeUpTimer() override;
+    WakeUpTimer(const WakeUpTimer&) = delete;
+    WakeUpTimer& operator=(const WakeUpTimer&) = delete;
+
+    // The time since this timer was made.
+    TimeNs now() const;
+    // Wakes the loop at `at` on now()'s clock, at once when that has passed; it replaces the
+    // wake-up that was set.
+    void setAt(TimeNs at);
+
+private:
+    struct System;
+
+    std::function<void()> m_onWakeUp;
+    std::unique_ptr<System> m_system;
+};
+
+}  // namespace platform
