@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 
-#include <QDir>
-
+#include "serial/DeviceNames.h"
 #include "serial/PortDevices.h"
 
 namespace programmer {
@@ -66,7 +65,8 @@ CommandLine parseCommandLine(const QStringList& args) {
                                 "/dev/ttyUSB0, not \"%1\"")
                                 .arg(port);
             }
-            if (cmd.error.isEmpty() && cmd.ports.contains(port)) {
+            if (cmd.error.isEmpty() &&
+                cmd.ports.contains(port, serial::DeviceNames::portNameCase())) {
                 cmd.error = QStringLiteral("--port %1 is given twice").arg(port);
             }
             cmd.port = port;
@@ -131,17 +131,7 @@ QString tracePathFor(const QString& pattern, const QString& port) {
 }
 
 bool isDevicePath(const QString& port) {
-#ifdef Q_OS_WIN
-    // COM1 to COM4 are the port names, whose devices the settings may choose; another COM
-    // number, and a name in the device namespace, is a device of its own.
-    if (port.startsWith(QLatin1String("\\\\.\\"))) {
-        return true;
-    }
-    if (port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) {
-        return !serial::PortDevices::portNames().contains(port.toUpper());
-    }
-#endif
-    return QDir::isAbsolutePath(port);
+    return serial::DeviceNames::isDevice(port);
 }
 
 }  // namespace programmer

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include "platform/IniFile.h"
+#include "serial/DeviceNames.h"
 
 namespace serial {
 
@@ -18,20 +19,23 @@ const QStringList& PortDevices::portNames() {
     return kNames;
 }
 
+int PortDevices::portIndex(const QString& name) {
+    const QStringList& names = portNames();
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].compare(name, DeviceNames::portNameCase()) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 QString PortDevices::environmentVariable(const QString& portName) {
     return QStringLiteral("VORLIX_") + portName;
 }
 
 QString PortDevices::platformDevice(const QString& portName) {
-    const int index = portNames().indexOf(portName);
-    if (index < 0) {
-        return {};
-    }
-#ifdef Q_OS_WIN
-    return QStringLiteral("\\\\.\\") + portName;
-#else
-    return QStringLiteral("/dev/ttyS%1").arg(index);
-#endif
+    const int index = portIndex(portName);
+    return index < 0 ? QString() : DeviceNames::machineDevice(index + 1);
 }
 
 QString PortDevices::describe(const PortDevice& device) {
@@ -87,11 +91,12 @@ QString PortDevices::openFailureText(const PortDevice& device, CommError::Code c
 
 PortDevices::PortDevices(QString iniFileName) : m_iniFileName(std::move(iniFileName)) {}
 
-std::optional<PortDevice> PortDevices::find(const QString& portName) const {
-    const int index = portNames().indexOf(portName);
+std::optional<PortDevice> PortDevices::find(const QString& name) const {
+    const int index = portIndex(name);
     if (index < 0) {
         return std::nullopt;
     }
+    const QString& portName = portNames()[index];
     if (!m_commandLine[index].isEmpty()) {
         return PortDevice{portName, m_commandLine[index], DeviceSource::CommandLine};
     }
@@ -119,7 +124,7 @@ std::vector<PortDevice> PortDevices::all() const {
 }
 
 void PortDevices::setCommandLineDevice(const QString& portName, const QString& device) {
-    const int index = portNames().indexOf(portName);
+    const int index = portIndex(portName);
     if (index >= 0) {
         m_commandLine[index] = device;
     }

@@ -25,7 +25,9 @@ class PortDevices {
 public:
     // The only port names, in order.
     static const QStringList& portNames();
-    static bool isPortName(const QString& name) { return portNames().contains(name); }
+    // The place of a port name among them (0 for COM1); -1 for a name that is none.
+    static int portIndex(const QString& name);
+    static bool isPortName(const QString& name) { return portIndex(name) >= 0; }
     // The environment variable that names a port's device ("VORLIX_COM1").
     static QString environmentVariable(const QString& portName);
     // The machine's own device for a port name; empty for a name that is no port.
@@ -50,7 +52,7 @@ public:
 
     // The device portName opens now, and why; nothing for a name that is no port ("COM7",
     // "com1").
-    std::optional<PortDevice> find(const QString& portName) const;
+    std::optional<PortDevice> find(const QString& name) const;
     // COM1 to COM4, in order.
     std::vector<PortDevice> all() const;
 

@@ -167,8 +167,7 @@ CommError QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueueS
     // the caller asked for.
     (void)rxQueueSize;
     (void)txQueueSize;
-    const auto index =
-        static_cast<int>(PortDevices::portNames().indexOf(QString::fromStdString(name)));
+    const int index = PortDevices::portIndex(QString::fromStdString(name));
     const std::optional<PortDevice> found = index >= 0 ? m_lookup(name) : std::nullopt;
     if (!found || found->device.isEmpty()) {
         return CommError(CommError::Code::NotFound);

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "serial/DeviceNames.h"
+
 namespace serial {
 
 const SerialDeviceInfo* findListedDevice(const QString& path,
@@ -11,28 +13,8 @@ const SerialDeviceInfo* findListedDevice(const QString& path,
             return &d;
         }
     }
-#ifdef Q_OS_WIN
-    // COM7 and \\.\COM7 (in any case) are one port.
-    const auto portOf = [](QString p) {
-        if (p.startsWith(QLatin1String("\\\\.\\"))) {
-            p.remove(0, 4);
-        }
-        return p.toUpper();
-    };
     for (const SerialDeviceInfo& d : devices) {
-        if (portOf(d.path) == portOf(path)) {
-            return &d;
-        }
-    }
-    return nullptr;
-#endif
-    // A link names the adapter whichever ttyUSB number it got this time.
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty()) {
-        return nullptr;
-    }
-    for (const SerialDeviceInfo& d : devices) {
-        if (QFileInfo(d.path).canonicalFilePath() == target) {
+        if (DeviceNames::onePort(path, d.path)) {
             return &d;
         }
     }

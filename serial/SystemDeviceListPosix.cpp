@@ -3,13 +3,15 @@
 #include <QSerialPortInfo>
 #include <algorithm>
 
+#include "serial/DeviceNames.h"
+
 namespace serial {
 
 std::vector<SerialDeviceInfo> SystemDeviceList::devices() const {
     std::vector<SerialDeviceInfo> out;
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
         SerialDeviceInfo d;
-        d.path = port.systemLocation();
+        d.path = DeviceNames::listedDevice(port.systemLocation());
         d.description = port.description();
         d.manufacturer = port.manufacturer();
         d.serialNumber = port.serialNumber();

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "serial/DeviceNames.h"
+
 namespace serial {
 
 namespace {
@@ -94,7 +96,7 @@ void describeFromDeviceManager(std::vector<SerialDeviceInfo>& out) {
     for (DWORD i = 0; ::SetupDiEnumDeviceInfo(set, i, &device); ++i) {
         const QString port = portNameOf(set, device);
         auto listed = std::find_if(out.begin(), out.end(), [&](const SerialDeviceInfo& d) {
-            return d.path.compare(QStringLiteral("\\\\.\\") + port, Qt::CaseInsensitive) == 0;
+            return DeviceNames::onePort(d.path, port);
         });
         if (port.isEmpty() || listed == out.end()) {
             continue;
@@ -136,7 +138,7 @@ std::vector<SerialDeviceInfo> SystemDeviceList::devices() const {
     const QMap<QString, QString> ports = registryPorts();
     for (auto it = ports.begin(); it != ports.end(); ++it) {
         SerialDeviceInfo d;
-        d.path = QStringLiteral("\\\\.\\") + it.key();
+        d.path = DeviceNames::listedDevice(it.key());
         out.push_back(d);
     }
     describeFromDeviceManager(out);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "serial/CommDcb.h"
+#include "serial/DeviceNames.h"
 #include "serial/PortDevices.h"
 
 namespace serial {
@@ -119,17 +120,6 @@ Win32CommDriver::~Win32CommDriver() {
     }
 }
 
-QString Win32CommDriver::devicePath(const QString& device) {
-    if (device.startsWith(QLatin1String("\\\\"))) {
-        return device;
-    }
-    // COM1 to COM9 open by their names too; COM10 and above only in the device namespace.
-    const bool portName =
-        device.size() > 3 && device.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) &&
-        std::all_of(device.begin() + 3, device.end(), [](QChar c) { return c.isDigit(); });
-    return portName ? QStringLiteral("\\\\.\\") + device.toUpper() : device;
-}
-
 Win32CommDriver::Port* Win32CommDriver::find(int id) {
     return id >= 0 && id < kPorts ? m_ports[id].get() : nullptr;
 }
@@ -140,8 +130,7 @@ const Win32CommDriver::Port* Win32CommDriver::find(int id) const {
 
 CommError Win32CommDriver::openComm(const std::string& name, std::uint16_t rxQueueSize,
                                     std::uint16_t txQueueSize, int& id) {
-    const auto index =
-        static_cast<int>(PortDevices::portNames().indexOf(QString::fromStdString(name)));
+    const int index = PortDevices::portIndex(QString::fromStdString(name));
     const std::optional<PortDevice> found = index >= 0 ? m_lookup(name) : std::nullopt;
     if (!found || found->device.isEmpty()) {
         return CommError(CommError::Code::NotFound);
@@ -153,7 +142,7 @@ CommError Win32CommDriver::openComm(const std::string& name, std::uint16_t rxQue
     if (m_ports[index]) {
         return refused(CommError::Code::Busy, QStringLiteral("this program has it open"));
     }
-    const std::wstring path = devicePath(port.device).toStdWString();
+    const std::wstring path = DeviceNames::openPath(port.device).toStdWString();
     // No sharing: the port is this program's alone while it is open.
     const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);

@@ -52,10 +52,6 @@ public:
     platform::TimeNs transmitDoneAt(int id) const override;
     platform::TimeNs now() const override;
 
-    // The device a port name stands for as Windows opens it: "COM7" -> "\\.\COM7"; a name in
-    // the device namespace, or any other path, as it is.
-    static QString devicePath(const QString& device);
-
 private:
     struct Write;
     struct Port;

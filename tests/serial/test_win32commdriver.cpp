@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "platform/VirtualScheduler.h"
+#include "serial/DeviceNames.h"
 #include "serial/PortDevices.h"
 #include "serial/Win32CommDriver.h"
 
@@ -40,7 +41,7 @@ private Q_SLOTS:
     void devicePathOfAPortName() {
         QFETCH(QString, device);
         QFETCH(QString, path);
-        QCOMPARE(serial::Win32CommDriver::devicePath(device), path);
+        QCOMPARE(serial::DeviceNames::openPath(device), path);
     }
 
     // Each refusal with its code, and the port, the device and why in its text.
