@@ -69,12 +69,10 @@ void SignalWatcher::readPipe() {
 }
 
 void SignalWatcher::ignoreClosedPipes() {
-#ifdef Q_OS_UNIX
     struct sigaction action {};
     action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGPIPE, &action, nullptr);
-#endif
 }
 
 QString SignalWatcher::name(int signal) {

@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include <QtGlobal>
 #include <cstdarg>
 #include <cstdio>
 
@@ -9,13 +10,8 @@ using platform::TimeNs;
 
 namespace {
 
-// MinGW's printf is the C99 one here (%zu), which its compiler knows by another name.
-#ifdef __MINGW_PRINTF_FORMAT
-#define VORLIX_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
-#else
-#define VORLIX_PRINTF_FORMAT printf
-#endif
-std::string format(const char* format, ...) __attribute__((format(VORLIX_PRINTF_FORMAT, 1, 2)));
+// Qt's attribute names the printf of each compiler (MinGW's C99 one knows %zu).
+std::string format(const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(1, 2);
 
 std::string format(const char* format, ...) {
     char buf[256];

@@ -1,12 +1,9 @@
 #include "NoPermissionText.h"
 
-#include <QFile>
-#include <QtGlobal>
-
-#ifdef Q_OS_UNIX
 #include <grp.h>
 #include <sys/stat.h>
-#endif
+
+#include <QFile>
 
 namespace serial {
 
@@ -14,7 +11,6 @@ namespace {
 
 // The group that owns the device; empty when it cannot be told.
 QString owningGroup(const QString& device) {
-#ifdef Q_OS_UNIX
     struct stat st {};
     if (::stat(QFile::encodeName(device).constData(), &st) != 0) {
         return {};
@@ -22,9 +18,6 @@ QString owningGroup(const QString& device) {
     if (const struct group* g = ::getgrgid(st.st_gid)) {
         return QString::fromLocal8Bit(g->gr_name);
     }
-#else
-    (void)device;
-#endif
     return {};
 }
 

@@ -1,17 +1,5 @@
 #include "QtCommDriver.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QObject>
-#include <QtGlobal>
-#include <algorithm>
-#include <utility>
-
-#include "serial/CommDcb.h"
-#include "serial/NoPermissionText.h"
-#include "serial/PortDevices.h"
-
-#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -20,8 +8,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <QtGlobal>
+#include <algorithm>
 #include <cerrno>
-#endif
+#include <utility>
+
+#include "serial/CommDcb.h"
+#include "serial/NoPermissionText.h"
+#include "serial/PortDevices.h"
 
 namespace serial {
 
@@ -37,7 +34,6 @@ bool deviceFailed(QSerialPort::SerialPortError e) {
 // answering "try again") with the same resource error as a vanished one. Only a device that
 // has hung up or gone bad is given up; the bytes of a full one stay queued for later.
 bool deviceGone(QSerialPort& s) {
-#ifdef Q_OS_UNIX
     const int fd = static_cast<int>(s.handle());
     if (fd < 0) {
         return true;
@@ -48,13 +44,8 @@ bool deviceGone(QSerialPort& s) {
         r = ::poll(&pfd, 1, 0);
     } while (r < 0 && errno == EINTR);
     return r < 0 || (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-#else
-    (void)s;
-    return true;
-#endif
 }
 
-#ifdef Q_OS_UNIX
 // The device's own path, with every symlink, "." and ".." resolved. A name that does not
 // resolve is kept as given, and the open fails on it as it would have.
 QString ownPath(const QString& device) {
@@ -98,7 +89,6 @@ int lockDevice(const QString& path) {
     }
     return fd;
 }
-#endif
 
 // The one close of a device, whichever way it comes: QSerialPort puts back the settings the
 // device had when it was opened, hang-up on close among them, so the device is closed while a
@@ -108,7 +98,6 @@ void closeKeepingLines(QSerialPort& serial) {
     if (!serial.isOpen()) {
         return;
     }
-#ifdef Q_OS_UNIX
     const int fd = static_cast<int>(serial.handle());
     const int keep = fd >= 0 ? ::dup(fd) : -1;
     serial.close();
@@ -116,9 +105,6 @@ void closeKeepingLines(QSerialPort& serial) {
         keepLinesOnClose(keep);
         ::close(keep);
     }
-#else
-    serial.close();
-#endif
 }
 
 }  // namespace
@@ -132,11 +118,9 @@ QtCommDriver::DeviceLock& QtCommDriver::DeviceLock::operator=(DeviceLock&& other
 }
 
 QtCommDriver::DeviceLock::~DeviceLock() {
-#ifdef Q_OS_UNIX
     if (m_fd >= 0) {
         ::close(m_fd);
     }
-#endif
 }
 
 QtCommDriver::QtCommDriver(platform::Scheduler& scheduler, DeviceLookup lookup)
@@ -180,13 +164,9 @@ CommError QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueueS
     if (m_ports[index]) {
         return refused(CommError::Code::Busy, QStringLiteral("this program has it open"));
     }
-    DeviceLock lock;
-    bool exists = false;
-
-#ifdef Q_OS_UNIX
     const QByteArray path = QFile::encodeName(device);
     struct stat st {};
-    exists = ::stat(path.constData(), &st) == 0;
+    const bool exists = ::stat(path.constData(), &st) == 0;
     if (!exists && errno == ELOOP) {
         return refused(CommError::Code::Other,
                        QStringLiteral("its symbolic links lead round in a loop"));
@@ -214,10 +194,7 @@ CommError QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueueS
     if (lockError == EWOULDBLOCK || lockError == EBUSY) {
         return refused(CommError::Code::Busy);
     }
-    lock = DeviceLock(lockFd);
-#else
-    const QString openPath = device;
-#endif
+    DeviceLock lock(lockFd);
 
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(openPath);
@@ -233,7 +210,7 @@ CommError QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueueS
         switch (serial->error()) {
             case QSerialPort::DeviceNotFoundError:
                 // What is there but no serial device QSerialPort names as not found too.
-                return refused(exists ? CommError::Code::Unsupported : CommError::Code::NotFound);
+                return refused(CommError::Code::Unsupported);
             case QSerialPort::UnsupportedOperationError:  // not a serial device
                 return refused(CommError::Code::Unsupported);
             case QSerialPort::PermissionError:  // the lock or the device is held
@@ -243,7 +220,6 @@ CommError QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueueS
                 return refused(CommError::Code::Other, serial->errorString());
         }
     }
-#ifdef Q_OS_UNIX
     keepLinesOnClose(static_cast<int>(serial->handle()));
     // Any other refusal of the lock's open met QSerialPort's open too, which described it
     // above. A device that opened for it all the same is not known to be this program's alone.
@@ -251,7 +227,6 @@ CommError QtCommDriver::openComm(const std::string& name, std::uint16_t rxQueueS
         closeKeepingLines(*serial);
         return refused(CommError::Code::Other, qt_error_string(lockError));
     }
-#endif
     serial->clearError();
 
     auto opened = std::make_unique<Port>();
@@ -393,7 +368,6 @@ void QtCommDriver::pump(Port& p) {
             return;
         }
     }
-#ifdef Q_OS_UNIX
     const int fd = static_cast<int>(s.handle());
     pollfd pfd{fd, POLLIN, 0};
     const int ready = ::poll(&pfd, 1, 0);
@@ -406,10 +380,6 @@ void QtCommDriver::pump(Port& p) {
     if (!p.failed && ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
         giveUp(p);
     }
-#else
-    s.waitForReadyRead(0);
-    checkError(p);
-#endif
 }
 
 CommError QtCommDriver::readComm(int id, std::uint8_t* data, int n, int& taken) {

@@ -1,15 +1,17 @@
 #include "RadioLine.h"
 
+#include "serial/SystemCommDriver.h"
+
 namespace serial {
 
 RadioLine::RadioLine(platform::Scheduler& scheduler, const PortDevices& devices,
                      const QString& tracePath, const QString& program, const char* command,
                      std::FILE* err)
-    : m_system(scheduler, devices.lookup()) {
+    : m_system(makeSystemCommDriver(scheduler, devices.lookup())) {
     if (tracePath.isEmpty()) {
         return;
     }
-    m_trace = startTrace(m_system, tracePath, program, command, err);
+    m_trace = startTrace(*m_system, tracePath, program, command, err);
     m_ok = m_trace != nullptr;
     if (m_trace) {
         m_trace->setDeviceLookup(devices.lookup());
@@ -17,7 +19,7 @@ RadioLine::RadioLine(platform::Scheduler& scheduler, const PortDevices& devices,
 }
 
 CommDriver& RadioLine::driver() {
-    return m_trace ? static_cast<CommDriver&>(*m_trace) : m_system;
+    return m_trace ? static_cast<CommDriver&>(*m_trace) : *m_system;
 }
 
 }  // namespace serial

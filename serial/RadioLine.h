@@ -8,7 +8,6 @@
 #include "serial/CommDriver.h"
 #include "serial/LineTrace.h"
 #include "serial/PortDevices.h"
-#include "serial/SystemCommDriver.h"
 
 namespace serial {
 
@@ -28,7 +27,7 @@ public:
     LineTrace* trace() const { return m_trace.get(); }
 
 private:
-    SystemCommDriver m_system;
+    std::unique_ptr<CommDriver> m_system;
     std::unique_ptr<LineTrace> m_trace;
     bool m_ok = true;
 };

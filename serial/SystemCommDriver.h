@@ -1,20 +1,16 @@
 #pragma once
 
-// The driver of this system's serial ports: QSerialPort on Linux, the Win32 calls on Windows.
-#include <QtGlobal>
+#include <memory>
 
-#ifdef Q_OS_WIN
-#include "serial/Win32CommDriver.h"
-#else
-#include "serial/QtCommDriver.h"
-#endif
+#include "platform/Scheduler.h"
+#include "serial/CommDriver.h"
+#include "serial/DeviceLookup.h"
 
 namespace serial {
 
-#ifdef Q_OS_WIN
-using SystemCommDriver = Win32CommDriver;
-#else
-using SystemCommDriver = QtCommDriver;
-#endif
+// The driver of this system's serial ports, on the devices lookup names: QSerialPort on Linux
+// (QtCommDriver), the Win32 calls on Windows (Win32CommDriver).
+std::unique_ptr<CommDriver> makeSystemCommDriver(platform::Scheduler& scheduler,
+                                                 DeviceLookup lookup);
 
 }  // namespace serial
