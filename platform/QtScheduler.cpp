@@ -23,10 +23,7 @@ TimeNs QtScheduler::now() const {
 }
 
 Scheduler::Handle QtScheduler::schedule(TimeNs delay, Callback cb) {
-    const Handle h = m_next++;
-    const TimeNs due = now() + (delay < 0 ? 0 : delay);
-    m_queue.emplace(Key{due, h}, std::move(cb));
-    m_dueAt.emplace(h, due);
+    const Handle h = m_queue.schedule(now(), delay, std::move(cb));
     // One that a callback schedules gets its wake-up when the callbacks due are done.
     if (m_running == 0) {
         setWakeUp();
@@ -35,13 +32,8 @@ Scheduler::Handle QtScheduler::schedule(TimeNs delay, Callback cb) {
 }
 
 void QtScheduler::cancel(Handle h) {
-    const auto it = m_dueAt.find(h);
-    if (it == m_dueAt.end()) {
-        return;
-    }
-    m_queue.erase(Key{it->second, h});
-    m_dueAt.erase(it);
     // A wake-up set for it that finds nothing due sets the next one: no call for that here.
+    m_queue.cancel(h);
 }
 
 void QtScheduler::runDue() {
@@ -49,17 +41,15 @@ void QtScheduler::runDue() {
     // Only what is due now: a callback scheduled by one of them, even with no delay, runs at
     // a later pass, once the loop has seen to what else came.
     const TimeNs until = now();
-    while (!m_queue.empty() && m_queue.begin()->first.first <= until) {
-        auto node = m_queue.extract(m_queue.begin());
-        m_dueAt.erase(node.key().second);
-        guarded(m_reporter, node.mapped());
+    while (std::optional<CallbackQueue::Due> due = m_queue.takeDue(until)) {
+        guarded(m_reporter, due->callback);
     }
     --m_running;
     setWakeUp();
 }
 
 void QtScheduler::setWakeUp() {
-    const TimeNs first = m_queue.empty() ? -1 : m_queue.begin()->first.first;
+    const TimeNs first = m_queue.firstDue();
     // A wake-up that comes no later than the first callback is due is kept: if it comes
     // early, it finds nothing due and sets the next.
     if (first < 0 || (m_wakeUpAt >= 0 && m_wakeUpAt <= first)) {

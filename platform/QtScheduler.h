@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <map>
-#include <unordered_map>
-#include <utility>
 
+#include "CallbackQueue.h"
 #include "Scheduler.h"
 #include "WakeUpTimer.h"
 
@@ -15,8 +13,8 @@ class Dialogs;
 // Real time on the thread's event loop. An error that escapes a callback becomes the
 // unhandled-error report of the dialogs given (when there are any).
 //
-// The callbacks wait in a queue of this object's own, in time order, and one wake-up is set
-// for the first of them, as precise as the system gives it (WakeUpTimer). Precision counts:
+// The callbacks wait in a queue in time order (CallbackQueue), and one wake-up is set for the
+// first of them, as precise as the system gives it (WakeUpTimer). Precision counts:
 // a step's next interval starts when it has run, so a wake-up that comes late delays every
 // later step of the run by as much, and in a bench the steps of radios that fall due close
 // together must each be woken at its own time rather than together, one radio waiting for
@@ -32,16 +30,12 @@ public:
     void setReporter(Dialogs* reporter) { m_reporter = reporter; }
 
 private:
-    using Key = std::pair<TimeNs, Handle>;  // due time, then the order they were scheduled in
-
     // Runs every callback due by now, then sets the wake-up for the next.
     void runDue();
     // Sets the wake-up for the first callback, unless one is set that comes no later.
     void setWakeUp();
 
-    Handle m_next = 1;
-    std::map<Key, Callback> m_queue;
-    std::unordered_map<Handle, TimeNs> m_dueAt;
+    CallbackQueue m_queue;
     TimeNs m_wakeUpAt = -1;  // the wake-up that is set; -1 for none
     int m_running = 0;       // runDue()s under way: the wake-up is set when one is done
     Dialogs* m_reporter;

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <functional>
-#include <map>
-#include <utility>
 
+#include "CallbackQueue.h"
 #include "Scheduler.h"
 
 namespace platform {
@@ -19,8 +18,10 @@ public:
     explicit VirtualScheduler(Dialogs* reporter = nullptr) : m_reporter(reporter) {}
 
     TimeNs now() const override { return m_now; }
-    Handle schedule(TimeNs delay, Callback cb) override;
-    void cancel(Handle h) override;
+    Handle schedule(TimeNs delay, Callback cb) override {
+        return m_queue.schedule(m_now, delay, std::move(cb));
+    }
+    void cancel(Handle h) override { m_queue.cancel(h); }
 
     // Runs everything due up to now + milliseconds (or ns), then leaves the clock there.
     void advance(std::int64_t milliseconds) { advanceNs(ms(milliseconds)); }
@@ -31,16 +32,13 @@ public:
     void runDue() { advanceNs(0); }
 
     // Time of the next pending callback, or -1 when none is pending.
-    TimeNs nextDue() const;
+    TimeNs nextDue() const { return m_queue.firstDue(); }
     bool idle() const { return m_queue.empty(); }
     void setReporter(Dialogs* reporter) { m_reporter = reporter; }
 
 private:
-    using Key = std::pair<TimeNs, Handle>;
     TimeNs m_now = 0;
-    Handle m_next = 1;
-    std::map<Key, Callback> m_queue;
-    std::map<Handle, TimeNs> m_due;
+    CallbackQueue m_queue;
     Dialogs* m_reporter;
 };
 
