@@ -112,12 +112,10 @@ void ProgrammingEngine::start() {
     Q_EMIT statusChanged(QString());
     m_port.discardQueues();
     m_bootStep = BootStep::WakeUp;
+    m_timeoutTicks = 0;
     // The radio needs the whole power-up interval from here, whatever the boot timer was
     // doing: a full new interval.
-    m_bootTimer.setEnabled(false);
-    m_bootTimer.setInterval(kPowerUpIntervalMs);
-    m_timeoutTicks = 0;
-    m_bootTimer.setEnabled(true);
+    m_bootTimer.restart(kPowerUpIntervalMs);
 }
 
 void ProgrammingEngine::confirm() {
@@ -248,6 +246,8 @@ void ProgrammingEngine::pageTick() {
 }
 
 void ProgrammingEngine::bootStepTick() {
+    // No step starts while this one runs (a message it shows runs a loop of its own): the
+    // timer rests, and a step that goes on enables it again, a full interval from its end.
     m_bootTimer.setEnabled(false);
     switch (m_bootStep) {
         case BootStep::WakeUp:
@@ -256,8 +256,7 @@ void ProgrammingEngine::bootStepTick() {
             m_port.discardReceived();
             m_port.sendByte(kWakeUp);
             m_bootStep = BootStep::WakeReply;
-            m_bootTimer.setInterval(kReplyIntervalMs);
-            m_bootTimer.setEnabled(true);
+            m_bootTimer.restart(kReplyIntervalMs);
             break;
 
         case BootStep::WakeReply: {
@@ -299,8 +298,7 @@ void ProgrammingEngine::bootStepTick() {
                 }
                 m_bootStep = BootStep::BootCode;
                 Q_EMIT statusChanged(QStringLiteral("Loading boot code"));
-                m_bootTimer.setInterval(kStepIntervalMs);
-                m_bootTimer.setEnabled(true);
+                m_bootTimer.restart(kStepIntervalMs);
             } else {
                 const QString text = QStringLiteral("VORLIX does not respond");
                 show(MessageKind::Error, text);
@@ -511,6 +509,7 @@ std::optional<ProgrammingEngine::FileProblem> ProgrammingEngine::checkObjectFile
 }
 
 void ProgrammingEngine::pageStepTick() {
+    // As in bootStepTick(): the timer rests while the step runs.
     m_pageTimer.setEnabled(false);
     switch (m_pageStep) {
         case PageStep::Select:
@@ -535,8 +534,7 @@ void ProgrammingEngine::pageStepTick() {
             m_port.sendByte(m_currentPage % 256);
             m_timeoutTicks = 0;
             m_pageStep = PageStep::HeaderAck;
-            m_pageTimer.setInterval(kStepIntervalMs);
-            m_pageTimer.setEnabled(true);
+            m_pageTimer.restart(kStepIntervalMs);
             break;
 
         case PageStep::HeaderAck: {

@@ -52,4 +52,10 @@ void StepTimer::setInterval(int ms) {
     }
 }
 
+void StepTimer::restart(int intervalMs) {
+    m_intervalMs = intervalMs;
+    m_enabled = true;
+    arm();
+}
+
 }  // namespace platform

@@ -13,6 +13,8 @@ namespace platform {
 //    disabled timer it is only recorded for the next enabling.
 //  - Enabling a disabled timer starts a full period, so a tick handler that disables its
 //    timer first and re-enables it at the end gets one full interval before the next tick.
+//  - Restarting starts a full period of the interval given, whatever the timer was doing: it
+//    is disabling, setting the interval and enabling in one.
 // The timer keeps ticking every interval while enabled.
 class StepTimer {
 public:
@@ -29,6 +31,7 @@ public:
     void setEnabled(bool on);
     int interval() const { return m_intervalMs; }
     void setInterval(int ms);
+    void restart(int intervalMs);
 
 private:
     void arm();

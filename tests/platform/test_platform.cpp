@@ -259,6 +259,47 @@ private Q_SLOTS:
         QCOMPARE(log.at, (std::vector<std::int64_t>{160}));
     }
 
+    // A restart starts a full period of the interval given from that moment, whatever the
+    // timer was doing: enabled with the same interval or another, or disabled.
+    void restartStartsFullPeriod_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<std::vector<std::int64_t>>("ticks");
+        QTest::newRow("enabled, same interval") << true << 100 << std::vector<std::int64_t>{150};
+        QTest::newRow("enabled, new interval")
+            << true << 30 << std::vector<std::int64_t>{80, 110, 140};
+        QTest::newRow("disabled") << false << 40 << std::vector<std::int64_t>{90, 130};
+    }
+    void restartStartsFullPeriod() {
+        QFETCH(bool, enabled);
+        QFETCH(int, interval);
+        QFETCH(std::vector<std::int64_t>, ticks);
+        VirtualScheduler s;
+        TickLog log{s, {}};
+        StepTimer t(s, 100, enabled, [&] { log.tick(); });
+        s.advance(50);
+        t.restart(interval);
+        QVERIFY(t.enabled());
+        QCOMPARE(t.interval(), interval);
+        s.advance(100);
+        QCOMPARE(log.at, ticks);
+    }
+
+    // A restart inside the tick handler gives one full interval from there, as disabling and
+    // enabling do.
+    void restartInTickStartsFullInterval() {
+        VirtualScheduler s;
+        TickLog log{s, {}};
+        StepTimer* tp = nullptr;
+        StepTimer t(s, 100, true, [&] {
+            log.tick();
+            tp->restart(10);
+        });
+        tp = &t;
+        s.advance(125);
+        QCOMPARE(log.at, (std::vector<std::int64_t>{100, 110, 120}));
+    }
+
     void destroyedTimerNeverTicks() {
         VirtualScheduler s;
         int ticks = 0;
