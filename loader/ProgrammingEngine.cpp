@@ -573,15 +573,15 @@ void ProgrammingEngine::sendPage() {
     const image::ImageBuffer& image = *m_image;
     const int base = m_currentPage * image::kPageSize;
     m_spokeWhileSending = false;
-    m_pageSum = 0;
+    std::uint8_t sum = 0;
     for (int i = 0; i < image::kPageSize; ++i) {
         const std::uint8_t b = image[base + i];
         m_port.sendByte(b);
-        m_pageSum = static_cast<std::uint8_t>(m_pageSum + b);
+        sum = static_cast<std::uint8_t>(sum + b);
     }
     m_port.discardReceived();
     // Data bytes and checksum byte add up to 0 modulo 256.
-    m_port.sendByte((256 - m_pageSum) % 256);
+    m_port.sendByte((256 - sum) % 256);
 }
 
 void ProgrammingEngine::pageNotAcknowledged(Answer answer, const char* timeoutText) {

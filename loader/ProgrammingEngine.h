@@ -168,7 +168,6 @@ private:
     // Unanswered polls of the step waiting for the radio (boot step 4, page steps 1 and 2).
     int m_timeoutTicks = 0;
     int m_currentPage = 0;
-    std::uint8_t m_pageSum = 0;
 
     image::RecordLine m_recordLine;
     image::PageMap m_pageMap{};

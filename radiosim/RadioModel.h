@@ -148,13 +148,9 @@ public:
     void setDisplayDelay(platform::TimeNs d) { m_displayDelay = d; }      // display text
     void setRetryGap(platform::TimeNs d) { m_retryGap = d; }        // wrong answer to right answer
     void setPowerUpTime(platform::TimeNs d) { m_powerUpTime = d; }  // deaf after power-on
-    platform::TimeNs replyDelay() const { return m_replyDelay; }
     platform::TimeNs headerAckDelay() const { return m_headerAckDelay; }
     platform::TimeNs programTime() const { return m_programTime; }
     platform::TimeNs bootStartDelay() const { return m_bootStartDelay; }
-    platform::TimeNs displayDelay() const { return m_displayDelay; }
-    platform::TimeNs retryGap() const { return m_retryGap; }
-    platform::TimeNs powerUpTime() const { return m_powerUpTime; }
 
     // Display. The radio's own display is two lines of 28 characters showing its channel and
     // the last key; a text set here is sent exactly as given instead, until cleared.

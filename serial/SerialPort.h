@@ -75,7 +75,6 @@ public:
     // Set by an open that failed, cleared by one that succeeded (RADLOAD's variant).
     bool openFailed() const { return m_openFailed; }
     const QString& statusText() const { return m_status; }
-    Variant variant() const { return m_variant; }
     // The identifier of the last port opened (KEYPANEL: or the last failure code); 0 at first.
     std::int16_t commId() const { return m_commId; }
     // The result of the most recent driver call that an operation records: 0 or a count of
