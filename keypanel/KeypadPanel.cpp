@@ -178,8 +178,8 @@ void KeypadPanel::buildControls() {
     // The client area of a 390 x 480 window with a sizing frame and a caption bar, and the
     // status line below it.
     resize(382, kStatusLineTop + kStatusLineHeight + kBottomMargin);
-    // Without the old "System" face a narrow sans face keeps the captions within their
-    // designed widths.
+    // The captions are laid out for the "System" face; where it is missing, a narrow sans face
+    // keeps them within their widths.
     QFont systemFont;
     systemFont.setFamilies({QStringLiteral("System"), QStringLiteral("Arial"),
                             QStringLiteral("Liberation Sans"),

@@ -38,7 +38,7 @@ QString panelPortName(const QStringList& args);
 // radio sent back in the two display lines. It also refreshes the display once a second on
 // request and switches the cable's power (DTR) and boot (RTS) lines by hand. A status line at
 // the bottom names the device and says when it did not open (missing, busy, no permission) or
-// went away while the panel ran, as text only: the panel starts and its keys run as ever.
+// went away while the panel ran, as text only: the panel starts and its keys run either way.
 class KeypadPanel : public QWidget {
     Q_OBJECT
 public:

@@ -31,7 +31,7 @@ class IniFile {
 public:
     // No settings file comes anywhere near this; a bigger file is not one.
     static constexpr qint64 kMaxSize = 1024 * 1024;
-    // A value is read as at most this many characters, as the program has always read it.
+    // A value is read as at most this many characters: a longer one is cut there.
     static constexpr int kMaxValueLength = 255;
 
     explicit IniFile(QString fileName);

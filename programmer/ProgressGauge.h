@@ -5,8 +5,8 @@
 
 namespace programmer {
 
-// The programming window's gauge: a horizontal bar with its percentage, as it always was. A
-// screen reader hears what it is the progress of, as its name ("Sending the boot code",
+// The programming window's gauge: a plain horizontal bar with its percentage on it. A screen
+// reader hears what it is the progress of, as its name ("Sending the boot code",
 // "Writing the pages"), and as its value the step reached in words with the percentage on
 // the bar ("page 12, 2%"), told again at each change of the value.
 class ProgressGauge : public QProgressBar {

@@ -17,7 +17,8 @@ struct Dcb {
     bool flowControl = false;   // never asked for by these programs
 };
 
-// The modem-control line switches of escapeCommFunction, by the old driver's numbers.
+// The modem-control line switches of escapeCommFunction, by the communications driver's
+// numbers for them.
 enum class EscapeFunction : int {
     SetRts = 3,
     ClearRts = 4,
@@ -85,8 +86,8 @@ private:
 // At 9600 baud, 8 data bits, no parity and 1 stop bit a byte takes 10 bit times on the line.
 constexpr platform::TimeNs kByteTimeNs = 10'000'000'000LL / 9600;  // 1'041'666 ns
 
-// The communications driver calls that the port object needs, named after the old driver's
-// calls. Each gives back a CommError. No call waits for the line: a write queues and returns,
+// The communications driver calls that the port object needs, each by its driver name
+// (openComm, setCommState, escapeCommFunction...). Each gives back a CommError. No call waits for the line: a write queues and returns,
 // a read takes only what has already arrived.
 //
 // Every way a port is closed, the driver's destruction and the program's end included, leaves

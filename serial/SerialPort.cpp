@@ -26,9 +26,10 @@ const PortStrings* findPort(const QString& name) {
     return nullptr;
 }
 
-// The plain message for an open that failed: the text the failure has of old, and on the
-// line after it the driver's words for which device the port opened and why it failed. A
-// failure without a text of old has the driver's words alone.
+// The plain message for an open that failed: the port object's own text for the failure
+// ("Invalid or unsupported device"), and on the line after it the driver's words for which
+// device the port opened and why it failed. A failure without a text of its own has the
+// driver's words alone.
 QString openFailureMessage(const CommError& error) {
     QString text;
     switch (error.code()) {

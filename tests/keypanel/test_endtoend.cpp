@@ -266,7 +266,7 @@ private Q_SLOTS:
     }
 
     // Nobody reads what it writes: standard output and error on a pipe whose reader has
-    // gone, and Qt with something to say there (no runtime folder). The panel runs as ever:
+    // gone, and Qt with something to say there (no runtime folder). The panel runs on:
     // the start-up's refresh is answered, and a kill closes it as its own close does, with
     // its status and the trace to its end.
     void runsOnWithNobodyReadingItsOutput() {

@@ -1,6 +1,6 @@
 // The panel's status line on virtual time against the simulated radio: it names the device,
 // says why a port did not open or that the device went away while the panel ran, and never
-// as a box: the panel starts and its keys run as they always have.
+// as a box: the panel starts and its keys run either way.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(line->geometry().top() >= ui(panel).bootOff->parentWidget()->geometry().bottom());
         QVERIFY(panel.rect().contains(line->geometry()));
 
-        // The start goes on as ever: the keys run, whether or not they reach a radio.
+        // The start goes on: the keys run, whether or not they reach a radio.
         b.clock.advance(1000);
         b.click(5);
         b.clock.advance(300);

@@ -190,8 +190,8 @@ private Q_SLOTS:
     }
 
     // Its standard output read by `head -1`, which has the device and goes: the radio serves
-    // on, and at the end of its input the simulator writes its flash and ends as it always
-    // does; only the report is lost, and standard error, while it serves, says so once.
+    // on, and at the end of its input the simulator writes its flash and ends as it does with
+    // a reader; only the report is lost, and standard error, while it serves, says so once.
     void readerOfTheReportGone_data() {
         QTest::addColumn<bool>("errorsToo");  // standard error on the same pipe
         QTest::newRow("standard output") << false;

@@ -137,7 +137,7 @@ private Q_SLOTS:
     }
 
     // Any other name (a settings file's Port may hold anything) opens nothing, so the port
-    // object reports "Invalid or unsupported device" as it always has.
+    // object reports "Invalid or unsupported device".
     void otherNamesOpenNothing() {
         const QString ini = m_dir.filePath("RADLOAD.INI");
         writeText(ini, "[Devices]\nCOM7=/dev/ttyUSB0\ncom1=/dev/ttyUSB1\n");

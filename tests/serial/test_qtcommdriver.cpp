@@ -347,7 +347,8 @@ private Q_SLOTS:
         qputenv("VORLIX_COM2", "/nonexistent/ttyVORLIX");
         r.open(QStringLiteral("COM2"));
         qunsetenv("VORLIX_COM2");
-        // The message of old, and on the line after it which device the port opened and why.
+        // The port object's own text, and on the line after it which device the port opened
+        // and why.
         QCOMPARE(r.dialogs.texts(),
                  QStringList({"Invalid or unsupported device\nCOM2 is /nonexistent/ttyVORLIX "
                               "(environment variable VORLIX_COM2): the device does not exist."}));

@@ -94,9 +94,9 @@ private Q_SLOTS:
         QVERIFY(r.dialogs.texts().isEmpty());
     }
 
-    // Each way an open fails: the text it has of old, and on the line after it the driver's
-    // words for which device the port opened and why; a failure without a text of old has the
-    // driver's words alone.
+    // Each way an open fails: the port object's own text for it, and on the line after it the
+    // driver's words for which device the port opened and why; a failure without a text of its
+    // own has the driver's words alone.
     void openFailureShowsItsMessage_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("driverText");
