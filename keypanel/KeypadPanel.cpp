@@ -134,8 +134,8 @@ QRadioButton* choice(const char* name, const char* caption, int left, int top, i
 }  // namespace
 
 QString panelPortName(const QStringList& args) {
-    return firstArgument(args) == QLatin1String("COM2") ? QStringLiteral("COM2")
-                                                        : QStringLiteral("COM1");
+    const QStringList& ports = serial::PortDevices::portNames();
+    return serial::PortDevices::portIndex(firstArgument(args)) == 1 ? ports[1] : ports[0];
 }
 
 QString firstArgument(const QStringList& args) {

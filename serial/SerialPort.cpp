@@ -1,30 +1,15 @@
 #include "SerialPort.h"
 
+#include <string>
+
+#include "serial/PortDevices.h"
+
 namespace serial {
 
 namespace {
 
-struct PortStrings {
-    const char* name;
-    const char* settings;
-};
-
-// Only these four exact names are ports; the comparison is case-sensitive on the whole text.
-constexpr PortStrings kPorts[] = {
-    {"COM1", "COM1:9600,n,8,1"},
-    {"COM2", "COM2:9600,n,8,1"},
-    {"COM3", "COM3:9600,n,8,1"},
-    {"COM4", "COM4:9600,n,8,1"},
-};
-
-const PortStrings* findPort(const QString& name) {
-    for (const auto& p : kPorts) {
-        if (name == QLatin1String(p.name)) {
-            return &p;
-        }
-    }
-    return nullptr;
-}
+// The line settings every port is opened with, after its name: "COM1:9600,n,8,1".
+const char kLineSettings[] = ":9600,n,8,1";
 
 // The plain message for an open that failed: the port object's own text for the failure
 // ("Invalid or unsupported device"), and on the line after it the driver's words for which
@@ -108,12 +93,13 @@ bool SerialPort::record(const CommError& error, int count) {
 PortOutcome SerialPort::open(const QString& name, std::uint16_t rxQueueSize,
                              std::uint16_t txQueueSize) {
     m_openFailed = false;
-    const PortStrings* port = findPort(name);
-    // Any other name (a settings file may hold any text) fails like a device the driver
-    // does not know, without asking the driver.
+    // Only the port names COM1 to COM4 are ports. Any other name (a settings file may hold
+    // any text) fails like a device the driver does not know, without asking the driver.
+    const int index = PortDevices::portIndex(name);
+    const std::string port = index >= 0 ? PortDevices::portNames()[index].toStdString() : "";
     int id = -1;
-    const CommError opened = port ? m_driver.openComm(port->name, rxQueueSize, txQueueSize, id)
-                                  : CommError(CommError::Code::NotFound);
+    const CommError opened = index >= 0 ? m_driver.openComm(port, rxQueueSize, txQueueSize, id)
+                                        : CommError(CommError::Code::NotFound);
     if (opened.failed()) {
         const int failure = failureNumber(opened.code());
         if (m_variant == Variant::Keypanel) {
@@ -131,7 +117,7 @@ PortOutcome SerialPort::open(const QString& name, std::uint16_t rxQueueSize,
     m_commId = static_cast<std::int16_t>(id);
     m_open = true;
 
-    CommError error = m_driver.buildCommDcb(port->settings, m_dcb);
+    CommError error = m_driver.buildCommDcb(port + kLineSettings, m_dcb);
     if (record(error)) {
         setStatus("Error2");
         return {id, error, {}};
