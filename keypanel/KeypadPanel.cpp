@@ -15,8 +15,8 @@
 
 #include "ArrowIcons.h"
 #include "DisplayLine.h"
-#include "StatusLine.h"
 #include "platform/AccessibleWindow.h"
+#include "platform/WrappingLabel.h"
 #include "serial/NoPermissionText.h"
 
 namespace keypanel {
@@ -261,7 +261,7 @@ void KeypadPanel::buildControls() {
 
     // Below everything else, so the panel's own controls keep their places; the tool tip
     // holds the text too.
-    m_statusLine = new StatusLine(this);
+    m_statusLine = new platform::WrappingLabel(this);
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_statusLine->setGeometry(8, kStatusLineTop, kStatusLineWidth, kStatusLineHeight);
     m_statusLine->setFocusPolicy(Qt::NoFocus);

@@ -20,10 +20,13 @@ class QLabel;
 class QRadioButton;
 class QToolButton;
 
+namespace platform {
+class WrappingLabel;
+}
+
 namespace keypanel {
 
 class DisplayLine;
-class StatusLine;
 
 // The first command-line argument: arguments are runs of characters above the space
 // character, separated by spaces and control characters; quotes mean nothing. args are the
@@ -125,7 +128,7 @@ private:
     QGroupBox* m_bootGroup = nullptr;
     QRadioButton* m_bootOn = nullptr;
     QRadioButton* m_bootOff = nullptr;
-    StatusLine* m_statusLine = nullptr;
+    platform::WrappingLabel* m_statusLine = nullptr;
 
     platform::StepTimer m_sendTimer;      // paces the transmission
     platform::StepTimer m_readBackTimer;  // one-shot

@@ -7,17 +7,20 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <algorithm>
 
 #include "loader/ProgrammingEngine.h"
 #include "platform/HandlerGuard.h"
 #include "platform/HelpViewer.h"
 #include "platform/RegularFile.h"
+#include "platform/WrappingLabel.h"
 #include "programmer/AboutBox.h"
-#include "programmer/ElidedLabel.h"
 #include "programmer/Fonts.h"
 #include "programmer/PathLabel.h"
 #include "programmer/PortDialog.h"
@@ -29,6 +32,35 @@ namespace programmer {
 namespace {
 
 const char* const kHelpContextProperty = "helpContext";
+
+// The client area at start, and the radio picture's place in it.
+constexpr int kClientWidth = 337;
+constexpr int kRadioLeft = 39;
+constexpr int kRadioTop = -1;
+constexpr int kRadioRightMargin = 6;  // from the client area's right edge, at start
+// Where the file's path ends: this far before the radio, and at least as far from the right
+// edge as the caption is from the left.
+constexpr int kPathGap = 8;
+constexpr int kPathRightMargin = 16;
+
+// The first column of the picture, within its rows top to bottom, that is not the background
+// (the colour of its top left corner); the picture's width where every pixel there is.
+int firstDrawnColumn(const QImage& picture, int top, int bottom) {
+    if (picture.isNull()) {
+        return 0;
+    }
+    const QRgb background = picture.pixel(0, 0);
+    int left = picture.width();
+    for (int y = std::max(top, 0); y <= std::min(bottom, picture.height() - 1); ++y) {
+        for (int x = 0; x < left; ++x) {
+            if (picture.pixel(x, y) != background) {
+                left = x;
+                break;
+            }
+        }
+    }
+    return left;
+}
 
 bool isSeparator(QChar c) {
     return c == QLatin1Char('\\') || c == QLatin1Char('/');
@@ -58,9 +90,12 @@ MainWindow::MainWindow(const platform::Platform& p, QString iniFileName, FileCho
     setFont(systemFont(13, false));
     buildMenu();
     buildControls();
-    // The outer size is 345 x 340 with a 4-pixel frame and a 20-pixel caption around it; the
-    // status line below the picture adds its own height.
-    resize(337, 312 + statusBar()->sizeHint().height());
+    // The client area is 337 pixels wide (an outer width of 345 with a 4-pixel frame) and as
+    // tall as the radio picture; the menu bar above it and the status line below it add their
+    // own heights.
+    resize(kClientWidth, 1);
+    fitToStatusLine();
+    resize(kClientWidth, minimumHeight());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(345 / 2, 340 / 2));
@@ -157,7 +192,11 @@ void MainWindow::buildControls() {
     m_radioPicture = new QLabel(client);
     m_radioPicture->setObjectName(QStringLiteral("radioPicture"));
     m_radioPicture->setPixmap(radioPicture());
-    m_radioPicture->setGeometry(39, -1, 292, 295);
+    m_radioPicture->setGeometry(kRadioLeft, kRadioTop, 292, 295);
+    m_radioImage = m_radioPicture->pixmap().toImage();
+    // The status line never covers the radio: the client area keeps the picture's height.
+    client->setMinimumHeight(m_radioPicture->geometry().bottom() + 1);
+    client->installEventFilter(this);
     m_radioPicture->setAccessibleName(QStringLiteral("VORLIX radio"));
 
     m_logo = new QLabel(client);
@@ -171,12 +210,11 @@ void MainWindow::buildControls() {
     m_fileCaption->move(16, 32);
     m_fileCaption->adjustSize();
 
-    // As far from the right edge as the caption is from the left.
-    m_fileLabel = new PathLabel(QStringLiteral("None"), 16, client);
+    m_fileLabel = new PathLabel(QStringLiteral("None"), client);
     m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
     m_fileLabel->move(48, 32);
 
-    m_statusLine = new ElidedLabel(this);
+    m_statusLine = new platform::WrappingLabel(this);
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     // A screen reader finds the line by what it is for; the run's end is what it says.
     m_statusLine->setAccessibleName(QStringLiteral("Last run"));
@@ -186,11 +224,44 @@ void MainWindow::buildControls() {
     statusBar()->addWidget(m_statusLine, 1);
 }
 
+void MainWindow::layOutClientArea() {
+    const int width = centralWidget()->width();
+    const int radioLeft = std::max(kRadioLeft, width - kRadioRightMargin - m_radioPicture->width());
+    m_radioPicture->move(radioLeft, kRadioTop);
+    // In the rows the path is drawn in, the radio begins at its antenna.
+    const QRect rows = m_fileLabel->geometry().translated(-m_radioPicture->pos());
+    const int radioDrawn = radioLeft + firstDrawnColumn(m_radioImage, rows.top(), rows.bottom());
+    m_fileLabel->setRightEdge(std::min(radioDrawn - kPathGap, width - kPathRightMargin));
+}
+
+void MainWindow::fitToStatusLine() {
+    QStatusBar* bar = statusBar();
+    const bool fitted = height() <= minimumHeight();
+    // The bar's layout asks its line again for the height of its rows.
+    bar->layout()->invalidate();
+    bar->layout()->activate();
+    bar->setMinimumHeight(bar->heightForWidth(width()));
+    // The window's least height follows at once, and the window grows to it; one that was
+    // no taller than it needed gives back the rows a shorter text leaves.
+    layout()->activate();
+    if (fitted && height() > minimumHeight()) {
+        resize(width(), minimumHeight());
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        fitToStatusLine();
+    }
+}
+
 void MainWindow::showRunEnd(const loader::RunEnd& end) {
     const QString text = end.summary();
     m_statusLine->setText(text);
     m_statusLine->setToolTip(text);
     m_statusLine->setAccessibleDescription(text);
+    fitToStatusLine();
 }
 
 QString MainWindow::statusLine() const {
@@ -253,8 +324,8 @@ void MainWindow::openFile() {
         return;
     }
     m_fileLabel->setText(QDir::toNativeSeparators(file.absoluteFilePath()));
-    // A long path is cut in the middle to fit the window: the whole path is there when the
-    // user points at it.
+    // A long path is cut in the middle to end before the radio: the whole path is there when
+    // the user points at it.
     m_fileLabel->setToolTip(m_fileLabel->text());
     m_defaultDir = QDir::toNativeSeparators(folder);
     m_programFile = file.fileName();
@@ -339,6 +410,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == centralWidget() && event->type() == QEvent::Resize) {
+        layOutClientArea();
+    }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
         if (auto* menu = qobject_cast<QMenu*>(watched)) {
             const int context = helpContext(menu->activeAction());

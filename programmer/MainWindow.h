@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
 #include <QString>
 
@@ -14,12 +15,12 @@ class QMenu;
 
 namespace platform {
 class HelpViewer;
-}
+class WrappingLabel;
+}  // namespace platform
 
 namespace programmer {
 
 class AboutBox;
-class ElidedLabel;
 class PathLabel;
 class PortDialog;
 
@@ -72,8 +73,9 @@ public:
     // The help context number a menu item carries (0 for none).
     static int helpContext(const QAction* item);
 
-    // The status line at the window's foot keeps the last run's end in view: "RADIO.OBJ
-    // programmed on COM1, 455 pages, 1:23", "Stopped at page 36: Time out error 2!".
+    // The status line at the window's foot keeps the last run's end in view, whole: "RADIO.OBJ
+    // programmed on COM1, 455 pages, 1:23", "Stopped at page 36: Time out error 2!". An end
+    // longer than the window is wide takes more rows, and the window grows by them.
     void showRunEnd(const loader::RunEnd& end);
     QString statusLine() const;
 
@@ -84,10 +86,17 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildMenu();
     void buildControls();
+    // The radio keeps its distance from the window's right edge once the window is wider
+    // than at start, and the file's path ends before the radio's drawn part.
+    void layOutClientArea();
+    // The status bar as tall as the rows of its line at the window's width, and the window
+    // tall enough for them below the radio picture.
+    void fitToStatusLine();
     // Connects a menu item to its handler, under the handler guard.
     void onTriggered(QAction* item, void (MainWindow::*handler)());
 
@@ -136,10 +145,11 @@ private:
     QAction* m_helpSeparator = nullptr;
     QAction* m_aboutAction = nullptr;
     QLabel* m_radioPicture = nullptr;
+    QImage m_radioImage;  // the picture's pixels, to find where the radio is drawn
     QLabel* m_logo = nullptr;
     QLabel* m_fileCaption = nullptr;
     PathLabel* m_fileLabel = nullptr;
-    ElidedLabel* m_statusLine = nullptr;
+    platform::WrappingLabel* m_statusLine = nullptr;
 };
 
 // The open dialog's initial folder for a stored DefaultDir: a trailing separator is dropped

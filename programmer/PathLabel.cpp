@@ -1,30 +1,24 @@
 #include "PathLabel.h"
 
-#include <QEvent>
-
 namespace programmer {
 
-PathLabel::PathLabel(const QString& text, int rightMargin, QWidget* parent)
-    : ElidedLabel(parent, Qt::ElideMiddle), m_rightMargin(rightMargin) {
+PathLabel::PathLabel(const QString& text, QWidget* parent) : ElidedLabel(parent, Qt::ElideMiddle) {
     setText(text);
-    parent->installEventFilter(this);
-    fitToParent();
+    fit();
+}
+
+void PathLabel::setRightEdge(int x) {
+    m_rightEdge = x;
+    fit();
 }
 
 void PathLabel::moveEvent(QMoveEvent* event) {
     ElidedLabel::moveEvent(event);
-    fitToParent();
+    fit();
 }
 
-bool PathLabel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        fitToParent();
-    }
-    return ElidedLabel::eventFilter(watched, event);
-}
-
-void PathLabel::fitToParent() {
-    resize(qMax(0, parentWidget()->width() - x() - m_rightMargin), sizeHint().height());
+void PathLabel::fit() {
+    resize(qMax(0, m_rightEdge - x()), sizeHint().height());
 }
 
 }  // namespace programmer

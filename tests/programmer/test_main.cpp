@@ -8,16 +8,107 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBrowser>
+#include <QTextLayout>
 #include <QtTest>
 
 #include "MainRig.h"
-#include "programmer/ElidedLabel.h"
 #include "programmer/PathLabel.h"
+#include "serial/NoPermissionText.h"
+#include "serial/PortDevices.h"
 
 using namespace shelltest;
 using programmer::MainWindow;
 
 namespace {
+
+// A device path of exactly length characters in the form a USB adapter's stable name takes.
+QString longDevicePath(int length) {
+    const QString end = QStringLiteral("-if00-port0");
+    QString path = QStringLiteral("/dev/serial/by-id/usb-");
+    const QString maker = QStringLiteral("Maker_USB_Serial_Converter_A50285BI");
+    for (int i = 0; path.size() < length - end.size(); ++i) {
+        path += i < maker.size() ? maker.at(i) : QChar(u'0' + i % 10);
+    }
+    return path + end;
+}
+
+// The first column of the picture, within the given rows, that is not its background (the
+// colour of its top left corner); the picture's width where every such pixel is background.
+int drawnLeftEdge(const QImage& picture, const QRect& rows) {
+    const QRgb background = picture.pixel(0, 0);
+    int left = picture.width();
+    for (int y = std::max(rows.top(), 0); y <= std::min(rows.bottom(), picture.height() - 1); ++y) {
+        for (int x = 0; x < left; ++x) {
+            if (picture.pixel(x, y) != background) {
+                left = x;
+                break;
+            }
+        }
+    }
+    return left;
+}
+
+// The last row of the picture that is not all background.
+int drawnBottom(const QImage& picture) {
+    const QRgb background = picture.pixel(0, 0);
+    for (int y = picture.height() - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) != background) {
+                return y;
+            }
+        }
+    }
+    return -1;
+}
+
+// The height of the rows the label's text needs at its width, broken at word boundaries and
+// inside a word only where a row is full.
+qreal rowsHeight(const QLabel& line) {
+    QTextLayout layout(line.text(), line.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLineWidth(line.contentsRect().width());
+        height += row.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+// What keeps the status line's text from being read whole, or nothing: rows that do not fit
+// the line, a line outside the window, a status bar over the radio.
+QString statusLineFault(MainRig& rig) {
+    MainWindow& f = rig.window();
+    QCoreApplication::sendPostedEvents();
+    const auto* line = find<QLabel>(f, "statusLine");
+    const auto* bar = find<QWidget>(f, "statusBar");
+    const QLabel* radio = rig.label("radioPicture");
+    const QString text = QStringLiteral(" (%1 px wide window): ").arg(f.width()) + line->text();
+    if (!line->isVisible()) {
+        return "the status line is hidden" + text;
+    }
+    if (line->contentsRect().height() < rowsHeight(*line)) {
+        return QStringLiteral("%1 px for rows of %2 px")
+                   .arg(line->contentsRect().height())
+                   .arg(rowsHeight(*line)) +
+               text;
+    }
+    if (!f.rect().contains(QRect(line->mapTo(&f, QPoint(0, 0)), line->size()))) {
+        return "the status line runs out of the window" + text;
+    }
+    const int pictureBottom =
+        radio->mapTo(&f, QPoint(0, drawnBottom(radio->pixmap().toImage()))).y();
+    if (bar->geometry().top() <= pictureBottom) {
+        return QStringLiteral("the status bar begins at %1, over the radio, which ends at %2")
+                   .arg(bar->geometry().top())
+                   .arg(pictureBottom) +
+               text;
+    }
+    return {};
+}
 
 // The menu as the user sees it: "Menu: item, item, -, item", check marks as [x] / [ ],
 // disabled items in parentheses.
@@ -175,36 +266,183 @@ private Q_SLOTS:
         QVERIFY(shown.endsWith(QStringLiteral("RADIO.OBJ")));
         QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->width());
 
-        rig.window().resize(label->fontMetrics().horizontalAdvance(whole) + 100, 312);
+        // The radio keeps its distance from the window's right edge, so the label has the
+        // room a wider window gives.
+        rig.window().resize(label->fontMetrics().horizontalAdvance(whole) + 100 + 292, 312);
         QCOMPARE(label->shownText(), whole);
     }
 
-    // The status line keeps the whole end of the run and draws what fits the window's width
-    // now: narrower after the window shrinks, whole again when it is wide enough.
+    // A path of a hundred characters ends before the radio's antenna, at the width the
+    // window starts with, in a narrower and in a wider one: no letter of it is drawn on the
+    // picture.
+    void fileLabelEndsBeforeTheRadio_data() {
+        QTest::addColumn<int>("width");  // the window's, 0 for the width it starts with
+        QTest::newRow("as started") << 0;
+        QTest::newRow("narrower") << 240;
+        QTest::newRow("wider") << 600;
+    }
+    void fileLabelEndsBeforeTheRadio() {
+        QFETCH(int, width);
+        MainRig rig;
+        rig.start();
+        QString path = rig.dir.filePath("Service/Firmware releases/VORLIX handheld/");
+        path += QString(100 - path.size() - 10, QChar('x')) + "/RADIO.OBJ";
+        touch(path);
+        QCOMPARE(QDir::toNativeSeparators(path).size(), 100);
+        rig.files.choose(path);
+        rig.action("openAction")->trigger();
+        if (width) {
+            rig.window().resize(width, rig.window().height());
+        }
+        auto* label = find<programmer::PathLabel>(rig.window(), "fileLabel");
+        QLabel* radio = rig.label("radioPicture");
+        QCOMPARE(label->text(), QDir::toNativeSeparators(path));
+        QCOMPARE(label->pos(), QPoint(48, 32));
+        const QRect rows = label->geometry().translated(-radio->pos());
+        const int drawn = radio->x() + drawnLeftEdge(radio->pixmap().toImage(), rows);
+        QVERIFY2(label->geometry().right() < drawn,
+                 qPrintable(QStringLiteral("the label ends at %1, the radio begins at %2")
+                                .arg(label->geometry().right())
+                                .arg(drawn)));
+        QVERIFY(label->geometry().right() < label->parentWidget()->width());
+        const QString shown = label->shownText();
+        QVERIFY(shown.endsWith(QStringLiteral("RADIO.OBJ")));
+        QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->width());
+        // The radio itself stays whole in the window.
+        QVERIFY(label->parentWidget()->rect().contains(radio->geometry().adjusted(0, 1, 0, 0)) ||
+                width < radio->geometry().right());
+    }
+
+    // Every run's end is shown whole in the status line, however long the device's or the
+    // file's name, at the window's width: the window grows by the rows the end needs and gives
+    // them back when a shorter end follows; the radio picture above stays whole in sight.
+    void runEndIsShownWhole_data() {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("width");  // the window's, 0 for the width it starts with
+        const QString device = longDevicePath(100);
+        const serial::PortDevice com1{QStringLiteral("COM1"), device,
+                                      serial::DeviceSource::Settings};
+        const struct {
+            const char* name;
+            loader::RunOutcome outcome;
+            int page;
+            QString message;
+        } ends[] = {
+            {"missing device", loader::RunOutcome::Port, -1,
+             QStringLiteral("Invalid or unsupported device\n") +
+                 serial::PortDevices::openFailureText(com1, serial::CommError::Code::NotFound, {})},
+            {"device in use", loader::RunOutcome::Port, -1,
+             QStringLiteral("The device is already open\n") +
+                 serial::PortDevices::openFailureText(com1, serial::CommError::Code::Busy,
+                                                      QStringLiteral("this program has it open"))},
+            {"no permission", loader::RunOutcome::Port, -1,
+             serial::noPermissionText(device + QStringLiteral(" (COM1)"),
+                                      QStringLiteral("/dev/null"))},
+            {"boot file", loader::RunOutcome::BootFile, -1,
+             QStringLiteral("Cannot open the boot file boot.obj: ") + longDevicePath(90) +
+                 QStringLiteral(" is a folder")},
+            {"time out", loader::RunOutcome::Timeout, 511, QStringLiteral("Time out error 2!")},
+            {"cancelled", loader::RunOutcome::Cancelled, 40, QStringLiteral("SIGTERM received")},
+            {"done", loader::RunOutcome::Done, -1, QString()},
+        };
+        for (const auto& e : ends) {
+            for (const int width : {0, 260, 520}) {
+                QTest::addRow("%s, %s", e.name,
+                              width ? qPrintable(QString::number(width) + " px") : "as started")
+                    << int(e.outcome) << e.page << e.message << width;
+            }
+        }
+    }
+    void runEndIsShownWhole() {
+        QFETCH(int, outcome);
+        QFETCH(int, page);
+        QFETCH(QString, message);
+        QFETCH(int, width);
+        MainRig rig;
+        rig.start();
+        MainWindow& f = rig.window();
+        if (width) {
+            f.resize(width, f.height());
+        }
+        const QSize before = f.size();
+        loader::RunEnd end;
+        end.outcome = loader::RunOutcome(outcome);
+        end.page = page;
+        end.message = message;
+        end.port = QStringLiteral("COM1");
+        end.file = QStringLiteral("VORLIX_HANDHELD_FIELD_UPDATE_2024-03.OBJ");
+        end.pagesWritten = 512;
+        end.elapsed = platform::ms(91000);
+        f.showRunEnd(end);
+        QCOMPARE(f.statusLine(), end.summary());
+        QVERIFY2(statusLineFault(rig).isEmpty(), qPrintable(statusLineFault(rig)));
+        QCOMPARE(f.width(), before.width());
+
+        // A short end afterwards: one row, and the window as it was.
+        loader::RunEnd cancelled;
+        cancelled.outcome = loader::RunOutcome::Cancelled;
+        f.showRunEnd(cancelled);
+        QVERIFY2(statusLineFault(rig).isEmpty(), qPrintable(statusLineFault(rig)));
+        QCOMPARE(f.size(), before);
+    }
+
+    // The end of a run on a device that is not there, as Radio, Program meets it, with the
+    // device named by a path of a hundred characters.
+    void missingDeviceEndIsShownWhole() {
+        MainRig rig;
+        programmer::RadLoad& app = rig.start();
+        const serial::PortDevice com1{QStringLiteral("COM1"), longDevicePath(100),
+                                      serial::DeviceSource::Settings};
+        rig.faults.fail(testing::FaultyDriver::Call::OpenComm,
+                        serial::CommError(serial::CommError::Code::NotFound,
+                                          serial::PortDevices::openFailureText(
+                                              com1, serial::CommError::Code::NotFound, {})));
+        QFile::copy(VORLIX_SOURCE_DIR "/programmer/demo/boot.obj", rig.dir.filePath("boot.obj"));
+        QFile::copy(VORLIX_SOURCE_DIR "/programmer/demo/RADIO.OBJ", rig.dir.filePath("RADIO.OBJ"));
+        rig.files.choose(rig.dir.filePath("RADIO.OBJ"));
+        rig.action("openAction")->trigger();
+        // The window waits for Cancel, with the reason shown.
+        whenModal(&app.programmingWindow(), [&] {
+            rig.scheduler.advance(3000);
+            click(find<QPushButton>(app.programmingWindow(), "cancelButton"));
+        });
+        rig.action("programAction")->trigger();
+        QVERIFY2(
+            rig.window().statusLine().startsWith(
+                "Stopped before programming: Invalid or unsupported device COM1 is " + com1.device),
+            qPrintable(rig.window().statusLine()));
+        QVERIFY2(statusLineFault(rig).isEmpty(), qPrintable(statusLineFault(rig)));
+    }
+
+    // The status line's rows follow the window's width: more of them in a narrower window,
+    // which grows by them, fewer in a wider one.
     void statusLineFollowsTheWindowWidth() {
         MainRig rig;
         rig.start();
+        MainWindow& f = rig.window();
         loader::RunEnd end;
         end.outcome = loader::RunOutcome::Timeout;
         end.page = 33;
         end.message = QStringLiteral("Time out error 2! ") + QString(40, QChar('x'));
-        rig.window().showRunEnd(end);
-        auto* line = find<programmer::ElidedLabel>(rig.window(), "statusLine");
+        f.showRunEnd(end);
+        auto* line = find<QLabel>(f, "statusLine");
         const QString whole = end.summary();
-        QCOMPARE(rig.window().statusLine(), whole);
+        QCOMPARE(f.statusLine(), whole);
         QCOMPARE(line->toolTip(), whole);
 
         const int wide = line->fontMetrics().horizontalAdvance(whole) + 100;
-        rig.window().resize(wide, 312);
-        QCOMPARE(line->shownText(), whole);
-        rig.window().resize(wide / 2, 312);
-        const QString shown = line->shownText();
-        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
-        QVERIFY(whole.startsWith(shown.chopped(1)));
-        QVERIFY(line->fontMetrics().horizontalAdvance(shown) <= line->width());
-        QCOMPARE(rig.window().width(), wide / 2);
-        rig.window().resize(wide, 312);
-        QCOMPARE(line->shownText(), whole);
+        f.resize(wide, f.height());
+        QVERIFY2(statusLineFault(rig).isEmpty(), qPrintable(statusLineFault(rig)));
+        const int oneRow = line->height();
+        f.resize(wide / 3, f.height());
+        QVERIFY2(statusLineFault(rig).isEmpty(), qPrintable(statusLineFault(rig)));
+        QVERIFY2(line->height() > oneRow, qPrintable(QString::number(line->height())));
+        QCOMPARE(f.width(), wide / 3);
+        f.resize(wide, f.height());
+        QVERIFY2(statusLineFault(rig).isEmpty(), qPrintable(statusLineFault(rig)));
+        QCOMPARE(line->height(), oneRow);
     }
 
     // A cancelled Open after a successful one changes nothing; the dialog shows the path

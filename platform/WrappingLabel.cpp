@@ -1,19 +1,19 @@
-#include "StatusLine.h"
+#include "WrappingLabel.h"
 
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
 
-namespace keypanel {
+namespace platform {
 
-StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
+WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-int StatusLine::layOut(QTextLayout& layout, int width) const {
+int WrappingLabel::layOut(QTextLayout& layout, int width) const {
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setText(text());
@@ -30,13 +30,22 @@ int StatusLine::layOut(QTextLayout& layout, int width) const {
     return static_cast<int>(std::ceil(y));
 }
 
-int StatusLine::heightForWidth(int width) const {
+int WrappingLabel::heightForWidth(int width) const {
     const QMargins m = contentsMargins();
     QTextLayout layout;
     return layOut(layout, width - m.left() - m.right()) + m.top() + m.bottom();
 }
 
-void StatusLine::paintEvent(QPaintEvent*) {
+QSize WrappingLabel::minimumSizeHint() const {
+    const QMargins m = contentsMargins();
+    return {0, fontMetrics().height() + m.top() + m.bottom()};
+}
+
+QSize WrappingLabel::sizeHint() const {
+    return minimumSizeHint();
+}
+
+void WrappingLabel::paintEvent(QPaintEvent*) {
     const QRect area = contentsRect();
     QTextLayout layout;
     layOut(layout, area.width());
@@ -45,4 +54,4 @@ void StatusLine::paintEvent(QPaintEvent*) {
     layout.draw(&p, area.topLeft());
 }
 
-}  // namespace keypanel
+}  // namespace platform
