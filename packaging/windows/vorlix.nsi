@@ -1,12 +1,19 @@
 ; The Windows installer of the VORLIX Service Tools (scripts/windows builds it with makensis).
 ; Defines from the command line: VERSION, STAGE (the folder of the files to install, which
 ; scripts/windows lays out), FILES and UNFILES (its lists of File and Delete lines), ICON and
-; OUTFILE.
+; OUTFILE; SIGN, when given, the command that signs a file in place (scripts/lib/sign-file).
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 ManifestDPIAware true
+
+!ifdef SIGN
+; The uninstaller is signed as it is written, before it goes into the setup, so that the one
+; the setup installs carries the signature; the setup once it is whole.
+!uninstfinalize '"${SIGN}" "%1"' = 0
+!finalize '"${SIGN}" "%1"' = 0
+!endif
 
 !define PRODUCT "VORLIX Service Tools"
 !define PUBLISHER "VORLIX Radio Systems"
