@@ -51,6 +51,40 @@ private Q_SLOTS:
         QCOMPARE(b.focusWidget(), static_cast<QWidget*>(ok));
     }
 
+    // Shown, the banner is drawn whole at its place, pixel for pixel the logo, inside the
+    // strip and the frame, whatever the fonts of the labels around it; and whole again where
+    // the scroll brings it back fully inside the strip.
+    void bannerIsDrawnWhole() {
+        AboutRig r;
+        r.box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r.box));
+        auto* strip = find<QWidget>(r.box, "bannerStrip");
+        auto* banner = find<QLabel>(r.box, "banner");
+        const QImage logo = banner->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(logo.size(), QSize(177, 30));
+        auto drawnWhole = [&] {
+            const QRect place(banner->pos(), logo.size());
+            if (!strip->rect().contains(place)) {
+                return QStringLiteral("the banner at %1 is not inside the strip").arg(place.x());
+            }
+            const QRect inBox(strip->mapTo(&r.box, place.topLeft()), logo.size());
+            if (!r.box.rect().contains(inBox) ||
+                !find<QWidget>(r.box, "frame")->geometry().contains(inBox)) {
+                return QStringLiteral("the banner at %1 is outside the box").arg(place.x());
+            }
+            const QImage shown = r.box.grab(inBox).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage expected = logo.scaled(shown.size());
+            return shown == expected
+                       ? QString()
+                       : QStringLiteral("the banner at %1 is drawn otherwise").arg(place.x());
+        };
+        QCOMPARE(r.box.bannerLeft(), 64);
+        QCOMPARE(drawnWhole(), QString());
+        r.scheduler.advance(2000 + 31);  // 32 ticks: the left edge at 0
+        QCOMPARE(r.box.bannerLeft(), 0);
+        QCOMPARE(drawnWhole(), QString());
+    }
+
     // Still for 2 s, then 2 pixels a tick; the 121st tick wraps to 305 instead of -178,
     // later wraps come every 242 ticks, at the tick that would reach -179.
     void bannerScrollsAndWraps() {
