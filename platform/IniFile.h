@@ -54,6 +54,9 @@ public:
     void writeBool(const QString& section, const QString& ident, bool value);
 
 private:
+    // The value as a read gives it (at most kMaxValueLength characters), or nothing.
+    std::optional<QString> read(const QString& section, const QString& ident) const;
+
     QString m_fileName;
 };
 
