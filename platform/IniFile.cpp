@@ -181,7 +181,14 @@ bool IniFile::readBool(const QString& section, const QString& ident, bool def) c
     return readInteger(section, ident, def ? 1 : 0) != 0;
 }
 
-void IniFile::writeString(const QString& section, const QString& ident, const QString& value) {
+bool IniFile::canHold(const QString& value) {
+    return ProfileText::canHold(value.toUtf8());
+}
+
+bool IniFile::writeString(const QString& section, const QString& ident, const QString& value) {
+    if (!canHold(value)) {
+        return false;
+    }
     QByteArray text;
     // A file that could not be read is not written over with what little is known.
     if (!readBytes(m_fileName, text).isEmpty() ||
@@ -189,6 +196,7 @@ void IniFile::writeString(const QString& section, const QString& ident, const QS
                ProfileText(text).withValue(section.toUtf8(), ident.toUtf8(), value.toUtf8()))) {
         throw IniWriteError(QStringLiteral("Unable to write to %1").arg(m_fileName).toStdString());
     }
+    return true;
 }
 
 void IniFile::writeBool(const QString& section, const QString& ident, bool value) {

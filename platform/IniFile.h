@@ -16,7 +16,8 @@ public:
 
 // A settings file in the private-profile format: sections in square brackets, key=value
 // entries. Section and key names are matched without regard to case; values are written
-// exactly as given and read as at most kMaxValueLength characters. Reads never fail: a
+// exactly as given, unless the file cannot hold them (canHold), and read as at most
+// kMaxValueLength characters. Reads never fail: a
 // missing file, section or key gives the default. Every write goes to the file at once, so a
 // write that fails leaves the earlier ones in place. A write changes the bytes of the value it
 // writes and nothing else: a file laid out by hand keeps its blanks around "=", its blank
@@ -49,8 +50,13 @@ public:
     bool readBool(const QString& section, const QString& ident, bool def) const;
     std::int32_t readInteger(const QString& section, const QString& ident, std::int32_t def) const;
 
-    // Throw IniWriteError when the file cannot be written.
-    void writeString(const QString& section, const QString& ident, const QString& value);
+    // Whether the file can hold the value as it is: one with a line break (CR or LF) it cannot,
+    // since what follows the break would be read as lines of their own.
+    static bool canHold(const QString& value);
+
+    // A value the file cannot hold is not written: the file keeps what it had, and the result
+    // is false. Throw IniWriteError when the file cannot be written.
+    bool writeString(const QString& section, const QString& ident, const QString& value);
     void writeBool(const QString& section, const QString& ident, bool value);
 
 private:

@@ -183,6 +183,10 @@ std::vector<ProfileText::Entry> ProfileText::entries() const {
     return out;
 }
 
+bool ProfileText::canHold(const QByteArray& value) {
+    return !value.contains('\r') && !value.contains('\n');
+}
+
 QByteArray ProfileText::withValue(const QByteArray& section, const QByteArray& key,
                                   const QByteArray& value) const {
     return withValueIn(m_text, section, key, value);

@@ -26,8 +26,13 @@ public:
     // Every key a read finds, each once, with the value a read gives it.
     std::vector<Entry> entries() const;
 
+    // Whether a value can stand in a line of the file as it is: one that holds a line break
+    // cannot, since what follows the break would be read as a line of its own.
+    static bool canHold(const QByteArray& value);
+
     // The text with value written for the key, every other byte as it was: the value in place
-    // of the old one, a new key at the end of its section, a new section at the end.
+    // of the old one, a new key at the end of its section, a new section at the end. Only for
+    // a value that canHold() accepts.
     QByteArray withValue(const QByteArray& section, const QByteArray& key,
                          const QByteArray& value) const;
 

@@ -14,8 +14,10 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <algorithm>
+#include <cstdio>
 
 #include "loader/ProgrammingEngine.h"
+#include "loader/RunEnd.h"
 #include "platform/HandlerGuard.h"
 #include "platform/HelpViewer.h"
 #include "platform/RegularFile.h"
@@ -385,13 +387,14 @@ void MainWindow::showAbout() {
 }
 
 void MainWindow::closeWithoutAsking() {
-    platform::guarded(nullptr, [this] { writeSettings(m_saveSettingsAction->isChecked()); });
+    platform::guarded(nullptr,
+                      [this] { writeSettings(m_saveSettingsAction->isChecked(), nullptr); });
     hide();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (platform::guarded(&m_dialogs,
-                          [this] { writeSettings(m_saveSettingsAction->isChecked()); })) {
+    if (platform::guarded(
+            &m_dialogs, [this] { writeSettings(m_saveSettingsAction->isChecked(), &m_dialogs); })) {
         event->accept();
         return;
     }
@@ -439,9 +442,22 @@ void MainWindow::readSettings() {
     m_portName = stored.portName;
 }
 
-void MainWindow::writeSettings(bool save) {
-    SettingsFile(m_iniFileName)
-        .store({m_defaultDir, save, m_retainAction->isChecked(), m_portName});
+void MainWindow::writeSettings(bool save, platform::Dialogs* teller) {
+    if (SettingsFile(m_iniFileName)
+            .store({m_defaultDir, save, m_retainAction->isChecked(), m_portName})) {
+        return;
+    }
+    // Only an Open can bring such a folder: one from the file was read from a line of it.
+    const QString text =
+        QStringLiteral(
+            "The folder %1 is not kept for the next start: its name holds a line break, which "
+            "the settings file cannot hold. The settings file keeps the folder it had.")
+            .arg(loader::printableName(m_defaultDir));
+    if (teller) {
+        teller->showMessage(text);
+    } else {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
 }
 
 }  // namespace programmer

@@ -109,9 +109,10 @@ private:
     void showHelpContents();
     void showAbout();
 
-    // The settings file: read once while the window is created, written at each close.
+    // The settings file: read once while the window is created, written at each close. A
+    // folder the file cannot hold is told through teller, or on the error stream without one.
     void readSettings();
-    void writeSettings(bool save);
+    void writeSettings(bool save, platform::Dialogs* teller);
 
     platform::Dialogs& m_dialogs;
     QString m_iniFileName;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "platform/HandlerGuard.h"
+#include "platform/IniFile.h"
 #include "programmer/PortListing.h"
 #include "programmer/Resources.h"
 
@@ -230,6 +231,14 @@ void SerialDevicesDialog::keepChoices() {
                     .arg(line.opened.portName)
                     .arg(chosen.size())
                     .arg(kLongestDevicePath));
+            line.choice->setFocus();
+            return;
+        }
+        if (!platform::IniFile::canHold(chosen)) {
+            m_dialogs.errorBox(
+                QStringLiteral(
+                    "The device for %1 holds a line break; the settings file cannot keep it.")
+                    .arg(line.opened.portName));
             line.choice->setFocus();
             return;
         }

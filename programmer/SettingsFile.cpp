@@ -38,16 +38,16 @@ StoredSettings SettingsFile::load(bool writeFirstStart) const {
     return values;
 }
 
-void SettingsFile::store(const StoredSettings& values) const {
+bool SettingsFile::store(const StoredSettings& values) const {
     platform::IniFile ini(m_path);
-    if (values.saveOnExit) {
-        ini.writeBool(kOptions, kRetain, values.retain);
-        ini.writeString(kOptions, kSettings, QStringLiteral("1"));
-        ini.writeString(kOptions, kPort, values.portName);
-        ini.writeString(kFile, kDefaultDir, values.defaultDir);
-    } else {
+    if (!values.saveOnExit) {
         ini.writeString(kOptions, kSettings, QStringLiteral("0"));
+        return true;
     }
+    ini.writeBool(kOptions, kRetain, values.retain);
+    ini.writeString(kOptions, kSettings, QStringLiteral("1"));
+    ini.writeString(kOptions, kPort, values.portName);
+    return ini.writeString(kFile, kDefaultDir, values.defaultDir);
 }
 
 }  // namespace programmer

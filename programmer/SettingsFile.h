@@ -26,8 +26,10 @@ public:
     // values, written to the file first when writeFirstStart is set (a failed write then
     // throws before anything is read) and only assumed otherwise.
     StoredSettings load(bool writeFirstStart) const;
-    // What the close stores: with saveOnExit all four values, else only Settings=0.
-    void store(const StoredSettings& values) const;
+    // What the close stores: with saveOnExit all four values, else only Settings=0. A value
+    // the file cannot hold (platform::IniFile::canHold) is not written and the file keeps what
+    // it had; the result is false when that befell the folder.
+    bool store(const StoredSettings& values) const;
 
 private:
     QString m_path;

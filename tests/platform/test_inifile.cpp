@@ -243,9 +243,39 @@ private Q_SLOTS:
         const QString path = m_dir.filePath("hand.ini");
         writeText(path, before);
         IniFile ini(path);
-        ini.writeString(section, key, value);
+        QVERIFY(ini.writeString(section, key, value));
         QCOMPARE(readText(path), after);
         QCOMPARE(ini.readString(section, key, "none"), value);
+    }
+
+    // A value with a line break would end its line early, and what follows would be read as
+    // lines of their own: a folder named "odd\n[Options]\nPort=COM9" would choose the port.
+    // Such a value is not written: the file stays as it was, byte for byte, and the write
+    // says so.
+    void valueWithALineBreakIsNotWritten_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("LF") << "/home/tech/odd\nPort=COM9";
+        QTest::newRow("CR") << "/home/tech/odd\rPort=COM9";
+        QTest::newRow("CR LF and a section") << "/home/tech/odd\r\n[Options]\r\nPort=COM9";
+        QTest::newRow("at the end") << "/home/tech/odd\n";
+        QTest::newRow("alone") << "\n";
+    }
+    void valueWithALineBreakIsNotWritten() {
+        QFETCH(QString, value);
+        const QString path = m_dir.filePath("break.ini");
+        const QByteArray before = "[Options]\nPort=COM1\n\n[File]\nDefaultDir=/home/tech\n";
+        writeText(path, before);
+        IniFile ini(path);
+        QVERIFY(!IniFile::canHold(value));
+        QVERIFY(!ini.writeString("File", "DefaultDir", value));
+        QCOMPARE(readText(path), before);
+        QCOMPARE(ini.readString("File", "DefaultDir", ""), QString("/home/tech"));
+        QCOMPARE(ini.readString("Options", "Port", ""), QString("COM1"));
+        QCOMPARE(ini.readString("File", "Port", "none"), QString("none"));
+        // Nor is a file made for it.
+        const QString missing = m_dir.filePath("missing.ini");
+        QVERIFY(!IniFile(missing).writeString("File", "DefaultDir", value));
+        QVERIFY(!QFile::exists(missing));
     }
 
     // The system refuses the write (here: the settings folder is a plain file). The text is

@@ -228,6 +228,10 @@ private Q_SLOTS:
         QTest::newRow("longer than the settings file reads")
             << "/dev/" + QString(251, 'x') << true
             << "The device for COM2 is 256 characters long; the settings file keeps at most 255.";
+        // Pasted: a line break cannot be typed into the line.
+        QTest::newRow("a line break")
+            << "/dev/ttyUSB0\n[Options]\nPort=COM9" << true
+            << "The device for COM2 holds a line break; the settings file cannot keep it.";
         QTest::newRow("refused write") << "/dev/ttyUSB0" << false << "Unable to write to %1.";
     }
     void choicesThatCannotBeKept() {
@@ -246,7 +250,11 @@ private Q_SLOTS:
         d.show();
         auto* com2 = find<QComboBox>(d, "com2Device");
         com2->lineEdit()->selectAll();
-        QTest::keyClicks(com2->lineEdit(), typed);
+        if (typed.contains('\n')) {
+            com2->lineEdit()->insert(typed);
+        } else {
+            QTest::keyClicks(com2->lineEdit(), typed);
+        }
         if (typed.isEmpty()) {
             QTest::keyClick(com2->lineEdit(), Qt::Key_Delete);
         }

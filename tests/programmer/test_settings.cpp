@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "MainRig.h"
+#include "tests/Skip.h"
 
 using namespace shelltest;
 using platform::RecordingDialogs;
@@ -225,6 +226,45 @@ private Q_SLOTS:
         QVERIFY(rig.dialogs.entries().empty());
         QCOMPARE(rig.ini(), QByteArray("[Options]\nRetain=0\nSettings=1\nPort=COM1\n\n"
                                        "[File]\nDefaultDir=c:\\\n"));
+    }
+
+    // A folder whose name holds a line break (Linux allows one) cannot be kept: written as it
+    // is, what follows the break would be read at the next start as lines of their own, here
+    // choosing the port. The file keeps the folder it had, the close goes on, and the user is
+    // told, once.
+    void folderWithALineBreakIsNotKept() {
+#ifdef Q_OS_WIN
+        VORLIX_SKIP("Windows allows no line break in a folder name");
+#endif
+        MainRig rig;
+        const QByteArray before =
+            "[Options]\nRetain=1\nSettings=1\nPort=COM1\n\n[File]\nDefaultDir=/fw\n";
+        QVERIFY(writeFile(rig.iniPath, before));
+        programmer::MainWindow& f = rig.start().mainWindow();
+        const QString odd = rig.dir.filePath("odd\n[Options]\nPort=COM9");
+        QVERIFY(QDir().mkpath(odd));
+        rig.files.choose(touch(odd + "/RADIO.OBJ"));
+        rig.action("openAction")->trigger();
+        QVERIFY(rig.action("programAction")->isEnabled());
+        f.close();
+        QVERIFY(!f.isVisible());
+        QCOMPARE(rig.ini(), before);
+        QCOMPARE(rig.dialogs.entries().size(), size_t(1));
+        const RecordingDialogs::Entry& e = rig.dialogs.entries()[0];
+        QCOMPARE(e.kind, RecordingDialogs::Kind::Message);
+        QCOMPARE(e.caption, QString("RadLoad"));
+        QCOMPARE(e.text,
+                 "The folder " + rig.dir.path() +
+                     "/odd\\x0A[Options]\\x0APort=COM9 is not kept for the next start: its "
+                     "name holds a line break, which the settings file cannot hold. The settings "
+                     "file keeps the folder it had.");
+
+        // The next start has the folder and the port as they were.
+        rig.dialogs.clear();
+        programmer::MainWindow& next = rig.start().mainWindow();
+        QCOMPARE(next.portName(), QString("COM1"));
+        QCOMPARE(next.defaultDir(), QString("/fw"));
+        QVERIFY(rig.dialogs.entries().empty());
     }
 
     // One file per user, in the configuration folder, whatever folder the program starts in.
