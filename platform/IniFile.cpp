@@ -181,8 +181,20 @@ bool IniFile::readBool(const QString& section, const QString& ident, bool def) c
     return readInteger(section, ident, def ? 1 : 0) != 0;
 }
 
-bool IniFile::canHold(const QString& value) {
-    return ProfileText::canHold(value.toUtf8());
+QString IniFile::unheld(const QString& value) {
+    switch (ProfileText::misfit(value.toUtf8())) {
+        case ProfileText::Misfit::None:
+            break;
+        case ProfileText::Misfit::LineBreak:
+            return QStringLiteral("holds a line break");
+        case ProfileText::Misfit::Nul:
+            return QStringLiteral("holds a NUL character");
+        case ProfileText::Misfit::BlankAtStart:
+            return QStringLiteral("starts with a blank");
+        case ProfileText::Misfit::BlankAtEnd:
+            return QStringLiteral("ends with a blank");
+    }
+    return {};
 }
 
 bool IniFile::writeString(const QString& section, const QString& ident, const QString& value) {

@@ -50,9 +50,12 @@ public:
     bool readBool(const QString& section, const QString& ident, bool def) const;
     std::int32_t readInteger(const QString& section, const QString& ident, std::int32_t def) const;
 
-    // Whether the file can hold the value as it is: one with a line break (CR or LF) it cannot,
-    // since what follows the break would be read as lines of their own.
-    static bool canHold(const QString& value);
+    // Empty when the file can hold the value as it is; else what keeps it out, as said of a
+    // name: "holds a line break" (what follows the break would be read as lines of their
+    // own), "holds a NUL character" (nothing after it is read), "starts with a blank" or "ends
+    // with a blank" (the reads drop the blanks around a value).
+    static QString unheld(const QString& value);
+    static bool canHold(const QString& value) { return unheld(value).isEmpty(); }
 
     // A value the file cannot hold is not written: the file keeps what it had, and the result
     // is false. Throw IniWriteError when the file cannot be written.

@@ -26,9 +26,12 @@ public:
     // Every key a read finds, each once, with the value a read gives it.
     std::vector<Entry> entries() const;
 
-    // Whether a value can stand in a line of the file as it is: one that holds a line break
-    // cannot, since what follows the break would be read as a line of its own.
-    static bool canHold(const QByteArray& value);
+    // What keeps a value from standing in a line of the file as it is, so that a read would
+    // give back other bytes: a line break (what follows it would be read as lines of their
+    // own), a NUL byte (nothing after it is read), a blank at either end (the reads drop it).
+    enum class Misfit { None, LineBreak, Nul, BlankAtStart, BlankAtEnd };
+    static Misfit misfit(const QByteArray& value);
+    static bool canHold(const QByteArray& value) { return misfit(value) == Misfit::None; }
 
     // The text with value written for the key, every other byte as it was: the value in place
     // of the old one, a new key at the end of its section, a new section at the end. Only for

@@ -20,6 +20,7 @@
 #include "loader/RunEnd.h"
 #include "platform/HandlerGuard.h"
 #include "platform/HelpViewer.h"
+#include "platform/IniFile.h"
 #include "platform/RegularFile.h"
 #include "platform/WrappingLabel.h"
 #include "programmer/AboutBox.h"
@@ -447,12 +448,12 @@ void MainWindow::writeSettings(bool save, platform::Dialogs* teller) {
             .store({m_defaultDir, save, m_retainAction->isChecked(), m_portName})) {
         return;
     }
-    // Only an Open can bring such a folder: one from the file was read from a line of it.
+    // Only an Open can bring such a folder: one read from the file came out of a line of it.
     const QString text =
         QStringLiteral(
-            "The folder %1 is not kept for the next start: its name holds a line break, which "
-            "the settings file cannot hold. The settings file keeps the folder it had.")
-            .arg(loader::printableName(m_defaultDir));
+            "The folder %1 is not kept for the next start: its name %2, which the settings file "
+            "cannot hold. The settings file keeps the folder it had.")
+            .arg(loader::printableName(m_defaultDir), platform::IniFile::unheld(m_defaultDir));
     if (teller) {
         teller->showMessage(text);
     } else {

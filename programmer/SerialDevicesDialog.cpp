@@ -234,11 +234,10 @@ void SerialDevicesDialog::keepChoices() {
             line.choice->setFocus();
             return;
         }
-        if (!platform::IniFile::canHold(chosen)) {
+        if (const QString why = platform::IniFile::unheld(chosen); !why.isEmpty()) {
             m_dialogs.errorBox(
-                QStringLiteral(
-                    "The device for %1 holds a line break; the settings file cannot keep it.")
-                    .arg(line.opened.portName));
+                QStringLiteral("The device for %1 %2; the settings file cannot keep it.")
+                    .arg(line.opened.portName, why));
             line.choice->setFocus();
             return;
         }

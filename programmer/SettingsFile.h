@@ -27,8 +27,8 @@ public:
     // throws before anything is read) and only assumed otherwise.
     StoredSettings load(bool writeFirstStart) const;
     // What the close stores: with saveOnExit all four values, else only Settings=0. A value
-    // the file cannot hold (platform::IniFile::canHold) is not written and the file keeps what
-    // it had; the result is false when that befell the folder.
+    // the file cannot hold as it is (platform::IniFile::unheld) is not written and the file keeps
+    // what it had; the result is false when that befell the folder.
     bool store(const StoredSettings& values) const;
 
 private:

@@ -222,6 +222,26 @@ private Q_SLOTS:
             << "0"
             << QByteArray(
                    "[Options]\nPort=COM1\n[File]\nDefaultDir=/\n[Options]\nRetain=1\nSettings=0\n");
+        // A "[" with no "]" before the line's end heads no section: the entries after it belong
+        // to none, however they are named, until the next heading.
+        QTest::newRow("a heading without its end")
+            << QByteArray("[File]\nDefaultDir=/old\n[Options\nDefaultDir=/x\n") << "File"
+            << "DefaultDir"
+            << "/fw" << QByteArray("[File]\nDefaultDir=/fw\n[Options\nDefaultDir=/x\n");
+        // Blanks and line breaks after "[" are passed over, so a heading may run over lines,
+        // and a "[" alone on its line takes the next line for a name.
+        QTest::newRow("a heading over two lines")
+            << QByteArray("[\nOptions]\nPort=COM1\n") << "Options"
+            << "Port"
+            << "COM2" << QByteArray("[\nOptions]\nPort=COM2\n");
+        QTest::newRow("a [ alone takes the next line for a name")
+            << QByteArray("[Options]\nPort=COM1\n[\nPort=COM2\n") << "Options"
+            << "Port"
+            << "COM3" << QByteArray("[Options]\nPort=COM3\n[\nPort=COM2\n");
+        QTest::newRow("a [ at the end would take a new section for a name")
+            << QByteArray("[Options]\nPort=COM1\n[ \n") << "File"
+            << "DefaultDir"
+            << "/fw" << QByteArray("[Options]\nPort=COM1\n\n[File]\nDefaultDir=/fw\n[ \n");
         QTest::newRow("a byte-order mark")
             << QByteArray("\xEF\xBB\xBF[Options]\nPort=COM1\n") << "Options"
             << "Port"
@@ -248,24 +268,36 @@ private Q_SLOTS:
         QCOMPARE(ini.readString(section, key, "none"), value);
     }
 
-    // A value with a line break would end its line early, and what follows would be read as
-    // lines of their own: a folder named "odd\n[Options]\nPort=COM9" would choose the port.
-    // Such a value is not written: the file stays as it was, byte for byte, and the write
-    // says so.
-    void valueWithALineBreakIsNotWritten_data() {
+    // A value that a read would not give back as it was written is not written: the file
+    // stays as it was, byte for byte, and the write says so. A line break would end its line
+    // early, and what follows would be read as lines of their own: a folder named
+    // "odd\n[Options]\nPort=COM9" would choose the port. Nothing after a NUL is read, and
+    // the reads drop the blanks around a value.
+    void valuesTheFileCannotHoldAreNotWritten_data() {
         QTest::addColumn<QString>("value");
-        QTest::newRow("LF") << "/home/tech/odd\nPort=COM9";
-        QTest::newRow("CR") << "/home/tech/odd\rPort=COM9";
-        QTest::newRow("CR LF and a section") << "/home/tech/odd\r\n[Options]\r\nPort=COM9";
-        QTest::newRow("at the end") << "/home/tech/odd\n";
-        QTest::newRow("alone") << "\n";
+        QTest::addColumn<QString>("why");
+        const QString lineBreak = "holds a line break";
+        QTest::newRow("LF") << "/home/tech/odd\nPort=COM9" << lineBreak;
+        QTest::newRow("CR") << "/home/tech/odd\rPort=COM9" << lineBreak;
+        QTest::newRow("CR LF and a section")
+            << "/home/tech/odd\r\n[Options]\r\nPort=COM9" << lineBreak;
+        QTest::newRow("a line break at the end") << "/home/tech/odd\n" << lineBreak;
+        QTest::newRow("a line break alone") << "\n" << lineBreak;
+        QTest::newRow("NUL") << QString("/home/tech/odd") + QChar(0) + "x"
+                             << "holds a NUL character";
+        QTest::newRow("a blank at the end") << "/home/tech/odd "
+                                            << "ends with a blank";
+        QTest::newRow("a tab at the start") << "\todd"
+                                            << "starts with a blank";
     }
-    void valueWithALineBreakIsNotWritten() {
+    void valuesTheFileCannotHoldAreNotWritten() {
         QFETCH(QString, value);
+        QFETCH(QString, why);
         const QString path = m_dir.filePath("break.ini");
         const QByteArray before = "[Options]\nPort=COM1\n\n[File]\nDefaultDir=/home/tech\n";
         writeText(path, before);
         IniFile ini(path);
+        QCOMPARE(IniFile::unheld(value), why);
         QVERIFY(!IniFile::canHold(value));
         QVERIFY(!ini.writeString("File", "DefaultDir", value));
         QCOMPARE(readText(path), before);

@@ -228,20 +228,35 @@ private Q_SLOTS:
                                        "[File]\nDefaultDir=c:\\\n"));
     }
 
-    // A folder whose name holds a line break (Linux allows one) cannot be kept: written as it
-    // is, what follows the break would be read at the next start as lines of their own, here
-    // choosing the port. The file keeps the folder it had, the close goes on, and the user is
-    // told, once.
-    void folderWithALineBreakIsNotKept() {
+    // A folder whose name the settings file cannot hold as it is is not kept. Written as it
+    // is, what follows a line break (Linux allows one in a name) would be read at the next
+    // start as lines of their own, here choosing the port; a blank at the end would be
+    // dropped, naming another folder. The file keeps the folder it had, the close goes on,
+    // and the user is told, once.
+    void folderTheFileCannotHoldIsNotKept_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a line break") << "odd\n[Options]\nPort=COM9"
+                                      << "odd\\x0A[Options]\\x0APort=COM9"
+                                      << "holds a line break";
+        QTest::newRow("a blank at the end") << "odd "
+                                            << "odd "
+                                            << "ends with a blank";
+    }
+    void folderTheFileCannotHoldIsNotKept() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QFETCH(QString, why);
 #ifdef Q_OS_WIN
-        VORLIX_SKIP("Windows allows no line break in a folder name");
+        VORLIX_SKIP("Windows allows neither a line break nor a blank at the end of a name");
 #endif
         MainRig rig;
         const QByteArray before =
             "[Options]\nRetain=1\nSettings=1\nPort=COM1\n\n[File]\nDefaultDir=/fw\n";
         QVERIFY(writeFile(rig.iniPath, before));
         programmer::MainWindow& f = rig.start().mainWindow();
-        const QString odd = rig.dir.filePath("odd\n[Options]\nPort=COM9");
+        const QString odd = rig.dir.filePath(name);
         QVERIFY(QDir().mkpath(odd));
         rig.files.choose(touch(odd + "/RADIO.OBJ"));
         rig.action("openAction")->trigger();
@@ -253,11 +268,10 @@ private Q_SLOTS:
         const RecordingDialogs::Entry& e = rig.dialogs.entries()[0];
         QCOMPARE(e.kind, RecordingDialogs::Kind::Message);
         QCOMPARE(e.caption, QString("RadLoad"));
-        QCOMPARE(e.text,
-                 "The folder " + rig.dir.path() +
-                     "/odd\\x0A[Options]\\x0APort=COM9 is not kept for the next start: its "
-                     "name holds a line break, which the settings file cannot hold. The settings "
-                     "file keeps the folder it had.");
+        QCOMPARE(e.text, "The folder " + rig.dir.filePath(shown) +
+                             " is not kept for the next start: its name " + why +
+                             ", which the settings file cannot hold. The settings file keeps "
+                             "the folder it had.");
 
         // The next start has the folder and the port as they were.
         rig.dialogs.clear();
