@@ -4,7 +4,8 @@
 // environment and its working folder, its standard input fed and closed, waited for with a
 // deadline. A program that is missing or does not start fails the test; one still running at
 // its deadline is killed and fails the test, named with its arguments, so a hung run can
-// never read as a good one. Its exit status and both outputs come back together.
+// never read as a good one. Its exit status and both outputs come back together. A failure
+// names the line of the test that made the call (see CallSite).
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+
+#include "tests/CallSite.h"
 
 namespace testing {
 
@@ -71,12 +74,12 @@ public:
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
     // A program still running here was never waited for: it is killed, and a test that has
-    // not failed yet fails for it.
+    // not failed yet fails for it, at the line that started it.
     ~ProgramRun() {
         for (QProcess* p : {&m_process, m_reader.get()}) {
             if (p && p->state() != QProcess::NotRunning) {
                 if (!QTest::currentTestFailed()) {
-                    fail(QStringLiteral("still running when its test ended"));
+                    fail(QStringLiteral("still running when its test ended"), m_startedAt);
                 }
                 p->kill();
                 if (!p->waitForFinished(kStartDeadlineMs)) {
@@ -124,9 +127,10 @@ public:
     }
 
     // Starts it; false, with the test failed, when it is missing or does not start.
-    bool start() {
+    bool start(CallSite at = CallSite::here()) {
+        m_startedAt = at;
         if (m_program.contains(QLatin1Char('/')) && !QFileInfo(m_program).isExecutable()) {
-            fail(QStringLiteral("no such program: it is not built"));
+            fail(QStringLiteral("no such program: it is not built"), at);
             return false;
         }
         m_process.setProcessEnvironment(m_env);
@@ -158,7 +162,7 @@ public:
         }
         if (!m_process.waitForStarted(kStartDeadlineMs) ||
             (m_reader && !m_reader->waitForStarted(kStartDeadlineMs))) {
-            fail(QStringLiteral("did not start: ") + m_process.errorString());
+            fail(QStringLiteral("did not start: ") + m_process.errorString(), at);
             return false;
         }
         m_started = true;
@@ -171,9 +175,9 @@ public:
         return true;
     }
     // start() and finish().
-    ProgramResult run(int deadlineMs = kProgramDeadlineMs) {
-        if (start()) {
-            finish(deadlineMs);
+    ProgramResult run(int deadlineMs = kProgramDeadlineMs, CallSite at = CallSite::here()) {
+        if (start(at)) {
+            finish(deadlineMs, at);
         }
         return m_result;
     }
@@ -191,16 +195,18 @@ public:
 
     // Waits until its standard output holds text; false, with the test failed, when the
     // program ends first or the deadline passes.
-    bool waitForOutput(const QString& text, int deadlineMs = kProgramDeadlineMs) {
-        return waitFor(m_out, QProcess::StandardOutput, text, deadlineMs);
+    bool waitForOutput(const QString& text, int deadlineMs = kProgramDeadlineMs,
+                       CallSite at = CallSite::here()) {
+        return waitFor(m_out, QProcess::StandardOutput, text, deadlineMs, at);
     }
-    bool waitForErrorOutput(const QString& text, int deadlineMs = kProgramDeadlineMs) {
-        return waitFor(m_err, QProcess::StandardError, text, deadlineMs);
+    bool waitForErrorOutput(const QString& text, int deadlineMs = kProgramDeadlineMs,
+                            CallSite at = CallSite::here()) {
+        return waitFor(m_err, QProcess::StandardError, text, deadlineMs, at);
     }
     // The first line of its standard output, waiting for it; empty, with the test failed,
     // when none came.
-    QString firstLine(int deadlineMs = kStartDeadlineMs) {
-        if (!waitForOutput(QStringLiteral("\n"), deadlineMs)) {
+    QString firstLine(int deadlineMs = kStartDeadlineMs, CallSite at = CallSite::here()) {
+        if (!waitForOutput(QStringLiteral("\n"), deadlineMs, at)) {
             return {};
         }
         return QString::fromLocal8Bit(m_out.left(m_out.indexOf('\n')));
@@ -217,7 +223,7 @@ public:
 
     // Waits for its end, and for its reader's; one still running at the deadline is killed
     // and fails the test.
-    ProgramResult finish(int deadlineMs = kProgramDeadlineMs) {
+    ProgramResult finish(int deadlineMs = kProgramDeadlineMs, CallSite at = CallSite::here()) {
         if (!m_started) {
             return m_result;
         }
@@ -233,7 +239,7 @@ public:
                     }
                 }
             }
-            fail(QStringLiteral("still running after %1 ms: killed").arg(deadlineMs));
+            fail(QStringLiteral("still running after %1 ms: killed").arg(deadlineMs), at);
         }
         collect();
         if (!ended) {
@@ -273,8 +279,8 @@ private:
     static int remaining(const QDeadlineTimer& deadline) {
         return static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
     }
-    void fail(const QString& what) const {
-        QTest::qFail(qPrintable(commandLine() + QStringLiteral(": ") + what), __FILE__, __LINE__);
+    void fail(const QString& what, CallSite at) const {
+        QTest::qFail(qPrintable(commandLine() + QStringLiteral(": ") + what), at.file, at.line);
     }
     void collect() {
         QProcess& out = m_reader ? *m_reader : m_process;
@@ -284,7 +290,7 @@ private:
         }
     }
     bool waitFor(const QByteArray& got, QProcess::ProcessChannel channel, const QString& text,
-                 int deadlineMs) {
+                 int deadlineMs, CallSite at) {
         const QByteArray wanted = text.toLocal8Bit();
         const QDeadlineTimer deadline(deadlineMs);
         QProcess& from = channel == QProcess::StandardOutput && m_reader ? *m_reader : m_process;
@@ -294,12 +300,12 @@ private:
                 return true;
             }
             if (from.state() == QProcess::NotRunning) {
-                fail(QStringLiteral("ended before it wrote \"%1\"").arg(text));
+                fail(QStringLiteral("ended before it wrote \"%1\"").arg(text), at);
                 return false;
             }
             if (deadline.hasExpired()) {
-                fail(
-                    QStringLiteral("had not written \"%1\" after %2 ms").arg(text).arg(deadlineMs));
+                fail(QStringLiteral("had not written \"%1\" after %2 ms").arg(text).arg(deadlineMs),
+                     at);
                 return false;
             }
             from.waitForReadyRead(std::min(100, remaining(deadline)));
@@ -318,6 +324,7 @@ private:
     std::optional<Outputs> m_gone;
     QProcess m_process;
     bool m_started = false;
+    CallSite m_startedAt = CallSite::here();
     QByteArray m_out;
     QByteArray m_err;
     ProgramResult m_result;

@@ -18,20 +18,21 @@ public:
 
     // Starts it with args: the device it serves, or empty (and the test failed) when it did not
     // start or named none.
-    QString start(const QStringList& args = {}, int deadlineMs = kStartDeadlineMs) {
+    QString start(const QStringList& args = {}, int deadlineMs = kStartDeadlineMs,
+                  CallSite at = CallSite::here()) {
         m_run.setArguments(args);
-        if (!m_run.start()) {
+        if (!m_run.start(at)) {
             return {};
         }
-        m_device = m_run.firstLine(deadlineMs);
+        m_device = m_run.firstLine(deadlineMs, at);
         return m_device;
     }
     const QString& device() const { return m_device; }
 
     // Ends it as a technician does, with SIGTERM, once it has written its report.
-    ProgramResult stop(int deadlineMs = kStartDeadlineMs) {
+    ProgramResult stop(int deadlineMs = kStartDeadlineMs, CallSite at = CallSite::here()) {
         m_run.terminate();
-        return m_run.finish(deadlineMs);
+        return m_run.finish(deadlineMs, at);
     }
 
 private:

@@ -46,21 +46,23 @@ public:
 
     // Runs radload with args against a radio with simArgs; portDevice overrides the
     // simulator's device for COM1. A program still running at the deadline is killed and
-    // fails the test. program may be a shell that starts radload itself.
+    // fails the test, at the test's line. program may be a shell that starts radload itself.
     Run run(const QStringList& args, const QStringList& simArgs = {},
             const QString& portDevice = {}, int deadlineMs = kDeadlineMs,
-            const QString& program = kRadloadPath) const {
+            const QString& program = kRadloadPath,
+            testing::CallSite at = testing::CallSite::here()) const {
         testing::ProgramRun radload(program, args);
-        return run(radload, simArgs, portDevice, deadlineMs);
+        return run(radload, simArgs, portDevice, deadlineMs, at);
     }
     // The same with radload prepared by the test (its readers, say).
     Run run(testing::ProgramRun& radload, const QStringList& simArgs = {},
-            const QString& portDevice = {}, int deadlineMs = kDeadlineMs) const {
+            const QString& portDevice = {}, int deadlineMs = kDeadlineMs,
+            testing::CallSite at = testing::CallSite::here()) const {
         Run r;
         testing::Simulator sim;
         const QString device = sim.start(
-            QStringList{"--report", path("report.txt"), "--flash-out", path("flash.bin")} +
-            simArgs);
+            QStringList{"--report", path("report.txt"), "--flash-out", path("flash.bin")} + simArgs,
+            testing::kStartDeadlineMs, at);
         if (device.isEmpty()) {
             return r;
         }
@@ -72,12 +74,12 @@ public:
             // Nothing of the desktop session is needed, and nothing may be said of its absence.
             .unset("XDG_RUNTIME_DIR")
             .inFolder(dir.path());
-        const testing::ProgramResult ran = radload.run(deadlineMs);
+        const testing::ProgramResult ran = radload.run(deadlineMs, at);
         r.exitCode = ran.exitCode;
         r.out = ran.out;
         r.err = ran.err;
 
-        sim.stop();
+        sim.stop(testing::kStartDeadlineMs, at);
         r.report = QString::fromLocal8Bit(testing::readFile(path("report.txt")));
         r.flash = testing::readFile(path("flash.bin"));
         return r;

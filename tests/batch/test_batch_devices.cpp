@@ -34,7 +34,8 @@ struct Shop {
         f.write(text);
     }
 
-    testing::ProgramResult radload(const QStringList& args, const QString& com2 = {}) const {
+    testing::ProgramResult radload(const QStringList& args, const QString& com2 = {},
+                                   testing::CallSite at = testing::CallSite::here()) const {
         testing::ProgramRun p(kRadloadPath, args);
         for (const char* name : {"VORLIX_COM1", "VORLIX_COM2", "VORLIX_COM3", "VORLIX_COM4"}) {
             p.unset(name);
@@ -43,7 +44,7 @@ struct Shop {
             p.set("VORLIX_COM2", com2);
         }
         p.set("XDG_CONFIG_HOME", path("config")).unset("DISPLAY").inFolder(dir.path());
-        return p.run(kDeadlineMs);
+        return p.run(kDeadlineMs, at);
     }
 };
 

@@ -24,10 +24,11 @@ void inShop(testing::ProgramRun& p, const QTemporaryDir& dir) {
     p.unset("DISPLAY").inFolder(dir.path());
 }
 
-testing::ProgramResult radload(const QTemporaryDir& dir, const QStringList& args) {
+testing::ProgramResult radload(const QTemporaryDir& dir, const QStringList& args,
+                               testing::CallSite at = testing::CallSite::here()) {
     testing::ProgramRun p(kRadloadPath, args);
     inShop(p, dir);
-    return p.run(kDeadlineMs);
+    return p.run(kDeadlineMs, at);
 }
 
 }  // namespace

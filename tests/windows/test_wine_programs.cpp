@@ -30,8 +30,9 @@ QString windowsBuild(const QString& file) {
 // A vorlix-sim of the test's own with COM1 of the prefix leading to its pseudo-terminal.
 class SimulatorOnCom1 {
 public:
-    SimulatorOnCom1() {
-        const QString device = m_sim.start({"--report", reportPath(), "--flash-out", flashPath()});
+    explicit SimulatorOnCom1(testing::CallSite at = testing::CallSite::here()) {
+        const QString device = m_sim.start({"--report", reportPath(), "--flash-out", flashPath()},
+                                           testing::kStartDeadlineMs, at);
         if (device.isEmpty()) {
             return;
         }
@@ -40,11 +41,10 @@ public:
             QStringLiteral("bash"),
             {"-c", "set -e; source \"$0\"; vorlix_wine_ports \"$1\" COM1=\"$2\"",
              setting("VORLIX_WINE_SH"), setting("VORLIX_WINE_PROGRAMS_PREFIX"), device});
-        const testing::ProgramResult mapped = map.run();
+        const testing::ProgramResult mapped = map.run(testing::kProgramDeadlineMs, at);
         m_mapped = mapped.exitCode == 0;
         if (!m_mapped) {
-            QTest::qFail(qPrintable("COM1 was not mapped: " + mapped.describe()), __FILE__,
-                         __LINE__);
+            QTest::qFail(qPrintable("COM1 was not mapped: " + mapped.describe()), at.file, at.line);
         }
     }
 
@@ -78,11 +78,12 @@ private:
 };
 
 // A Windows program under Wine in the tests' prefix.
-testing::ProgramResult underWine(const QString& program, const QStringList& args) {
+testing::ProgramResult underWine(const QString& program, const QStringList& args,
+                                 testing::CallSite at = testing::CallSite::here()) {
     testing::ProgramRun run(setting("VORLIX_WINE"), QStringList{program} + args);
     run.set(QStringLiteral("WINEPREFIX"), setting("VORLIX_WINE_PROGRAMS_PREFIX"));
     run.set(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-    testing::ProgramResult r = run.run();
+    testing::ProgramResult r = run.run(testing::kProgramDeadlineMs, at);
     r.out.remove(QLatin1Char('\r'));
     r.err.remove(QLatin1Char('\r'));
     return r;
