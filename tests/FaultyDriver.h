@@ -3,8 +3,10 @@
 // The one fault-injecting driver of the tests: it stands in front of any driver (the simulated
 // radio's, the tests' fake line, the QSerialPort driver), as the line trace does, notes every
 // call that passes with its time, and makes the calls a test names fail.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,7 +37,12 @@ public:
         Call call;
         QString text;  // the log line
         platform::TimeNs at;
+        QByteArray bytes;  // what a writeComm call carried
     };
+
+    // Runs as each call is noted, before it is failed or passed on, so a test can look at
+    // the window at the moment a line is switched.
+    std::function<void(const Record&)> onCall;
 
     explicit FaultyDriver(serial::CommDriver& inner) : ForwardingCommDriver(inner) {}
 
@@ -133,7 +140,8 @@ public:
         for (int i = 0; i < n; ++i) {
             text += QStringLiteral(" %1").arg(data[i], 2, 16, QLatin1Char('0')).toUpper();
         }
-        note(Call::WriteComm, text);
+        note(Call::WriteComm, text,
+             QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(n)));
         if (const Failure* f = failing(Call::WriteComm)) {
             return f->error;
         }
@@ -177,7 +185,12 @@ private:
         int deliver;
     };
 
-    void note(Call call, const QString& text) { m_records.push_back({call, text, now()}); }
+    void note(Call call, const QString& text, const QByteArray& bytes = {}) {
+        m_records.push_back({call, text, now(), bytes});
+        if (onCall) {
+            onCall(m_records.back());
+        }
+    }
 
     template <class Key>
     const Failure* consume(std::map<Key, Failure>& failures, Key key) {

@@ -86,7 +86,7 @@ private Q_SLOTS:
         }
         QTest::keyClick(&panel, 'u');
         b.clock.advance(1000);
-        QCOMPARE(b.line.sentText(), QStringLiteral("uqD"));
+        QCOMPARE(b.sentText(), QStringLiteral("uqD"));
     }
 
     // What the display lines tell follows what they show.

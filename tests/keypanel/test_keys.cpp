@@ -98,10 +98,10 @@ private Q_SLOTS:
         }
         QCOMPARE(panel.commandBuffer(), QByteArray(key.command));
         b.clock.advance(1000);
-        QCOMPARE(b.line.sentText(), onTheLine(key.command));
-        QCOMPARE(b.line.calls.first(), QStringLiteral("Flush 1"));
+        QCOMPARE(b.sentText(), onTheLine(key.command));
+        QCOMPARE(b.calls().first(), QStringLiteral("flushComm 1 1"));
         b.clock.advance(1000);
-        QCOMPARE(b.line.sentText(), onTheLine(key.command));  // once, and never the "@"
+        QCOMPARE(b.sentText(), onTheLine(key.command));  // once, and never the "@"
     }
 
     void acceleratorsClickTheirKeys_data() {
@@ -154,9 +154,9 @@ private Q_SLOTS:
         QWidget* target = toFocusedChoice ? static_cast<QWidget*>(b.ui().powerOff) : &panel;
         QTest::keyClick(target, typed, modifiers);
         // At once: the key's first character is on its way.
-        QCOMPARE(b.line.sentText(), sent.left(1));
+        QCOMPARE(b.sentText(), sent.left(1));
         b.clock.advance(1000);
-        QCOMPARE(b.line.sentText(), sent);
+        QCOMPARE(b.sentText(), sent);
         QVERIFY(b.escapes().isEmpty());
     }
 };

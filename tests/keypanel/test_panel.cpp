@@ -9,7 +9,6 @@
 
 #include "PanelBench.h"
 #include "PanelControls.h"
-#include "SpyDriver.h"
 #include "keypanel/DisplayLine.h"
 #include "keypanel/KeypadPanel.h"
 #include "platform/Dialogs.h"
@@ -46,8 +45,8 @@ private Q_SLOTS:
         QFETCH(QString, port);
         Bench b;
         KeypadPanel& panel = b.start(args);
-        QCOMPARE(b.line.calls.value(0), QStringLiteral("Open %1 512 512").arg(port));
-        QCOMPARE(b.line.calls.value(1), QStringLiteral("BuildCommDCB %1:9600,n,8,1").arg(port));
+        QCOMPARE(b.calls().value(0), QStringLiteral("openComm %1 512 512").arg(port));
+        QCOMPARE(b.calls().value(1), QStringLiteral("buildCommDcb %1:9600,n,8,1").arg(port));
         QCOMPARE(panel.windowTitle(), QStringLiteral("Vorlix (%1)").arg(port));
         QCOMPARE(panel.portName(), port);
         // The port's status text ("OK", "Error4") is not shown: the only labels are the
@@ -75,9 +74,9 @@ private Q_SLOTS:
         KeypadPanel& panel = b.start();
         const PanelControls ui(panel);
         // Opened and set, the receive queue discarded, "D" out; no line switched.
-        QCOMPARE(b.line.calls, QStringList({"Open COM1 512 512", "BuildCommDCB COM1:9600,n,8,1",
-                                            "SetCommState", "Flush 1", "Write D"}));
-        QCOMPARE(b.line.sentTimes(), Times{0});
+        QCOMPARE(b.calls(), QStringList({"openComm COM1 512 512", "buildCommDcb COM1:9600,n,8,1",
+                                         "setCommState 1", "flushComm 1 1", "writeComm 1 44"}));
+        QCOMPARE(b.sentTimes(), Times{0});
         QCOMPARE(panel.portStatus(), QStringLiteral("OK"));
 
         b.clock.advance(299);
@@ -94,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(ui.displayBottom->visibleRows(), QStringList({"PWR HI  SQL 3", "KEY -"}));
 
         b.clock.advance(5000);
-        QCOMPARE(b.line.sentText(), QStringLiteral("D"));
+        QCOMPARE(b.sentText(), QStringLiteral("D"));
         QVERIFY(b.escapes().isEmpty());
         QCOMPARE(b.radio.keys(), std::string());
         QVERIFY(b.radio.violations().empty());
@@ -107,15 +106,15 @@ private Q_SLOTS:
         KeypadPanel& panel = b.started();
         const PanelControls ui(panel);
         b.click(1);
-        QCOMPARE(b.line.calls, QStringList({"Flush 1", "Write 1"}));
+        QCOMPARE(b.calls(), QStringList({"flushComm 1 1", "writeComm 1 31"}));
         b.clock.advance(299);
-        QCOMPARE(b.line.sentText(), QStringLiteral("1qD"));
-        QCOMPARE(b.line.sentTimes(), Times({1000, 1100, 1200}));
+        QCOMPARE(b.sentText(), QStringLiteral("1qD"));
+        QCOMPARE(b.sentTimes(), Times({1000, 1100, 1200}));
         QVERIFY(panel.sending());
         b.clock.advance(1);  // 1300: the tick that meets "@" stops the timer, sending nothing
         QVERIFY(!panel.sending());
         b.clock.advance(2000);
-        QCOMPARE(b.line.sentText(), QStringLiteral("1qD"));
+        QCOMPARE(b.sentText(), QStringLiteral("1qD"));
 
         QCOMPARE(b.radio.keys(), std::string("1"));
         QCOMPARE(b.readTimes(), Times({300, 300, 1300, 1300}));
@@ -133,8 +132,8 @@ private Q_SLOTS:
         b.clock.advance(1000);
         // The first command's "D" never goes out; the second's "q" follows on the running
         // timer's tick at 1200, 50 ms after its first character.
-        QCOMPARE(b.line.sentText(), QStringLiteral("1q2qD"));
-        QCOMPARE(b.line.sentTimes(), Times({1000, 1100, 1150, 1200, 1300}));
+        QCOMPARE(b.sentText(), QStringLiteral("1q2qD"));
+        QCOMPARE(b.sentTimes(), Times({1000, 1100, 1150, 1200, 1300}));
         QCOMPARE(b.radio.keys(), std::string("2"));
         // The pending read-back keeps the first click's time; the second click discarded the
         // reply it would have shown, so it shows nothing.
@@ -206,7 +205,7 @@ private Q_SLOTS:
         b.clock.advance(200);
         // What came too late or did not fit waits for the next command to discard it.
         QCOMPARE(b.sim.receiveQueued(), leftOver);
-        QCOMPARE(b.line.sentText(), QStringLiteral("D"));
+        QCOMPARE(b.sentText(), QStringLiteral("D"));
     }
 
     // --- Auto refresh -----------------------------------------------------------------------
@@ -219,15 +218,15 @@ private Q_SLOTS:
         QVERIFY(ui.autoRefresh->isChecked());
         b.radio.setDisplayText("REFRESHED");
         b.clock.advance(3500);
-        QCOMPARE(b.line.sentText(), QStringLiteral("DDD"));
-        QCOMPARE(b.line.sentTimes(), Times({2000, 3000, 4000}));
-        QCOMPARE(b.line.calls.filter(QStringLiteral("Flush")).size(), 3);
+        QCOMPARE(b.sentText(), QStringLiteral("DDD"));
+        QCOMPARE(b.sentTimes(), Times({2000, 3000, 4000}));
+        QCOMPARE(b.calls().filter(QStringLiteral("flushComm")).size(), 3);
         QCOMPARE(b.readTimes(), Times({300, 300, 2300, 2300, 3300, 3300, 4300, 4300}));
         QCOMPARE(ui.displayTop->text(), shown("REFRESHED"));
 
         QTest::mouseClick(ui.autoRefresh, Qt::LeftButton);
         b.clock.advance(3000);
-        QCOMPARE(b.line.sentText(), QStringLiteral("DDD"));
+        QCOMPARE(b.sentText(), QStringLiteral("DDD"));
     }
 
     void autoRefreshSkipsATickWhileAReadBackIsPending() {
@@ -239,8 +238,8 @@ private Q_SLOTS:
         b.click(1);  // read-back pending until 2200
         b.clock.advance(1200);
         // Nothing at 2000: a refresh then would have cut the key command short.
-        QCOMPARE(b.line.sentText(), QStringLiteral("1qDD"));
-        QCOMPARE(b.line.sentTimes(), Times({1900, 2000, 2100, 3000}));
+        QCOMPARE(b.sentText(), QStringLiteral("1qDD"));
+        QCOMPARE(b.sentTimes(), Times({1900, 2000, 2100, 3000}));
         QCOMPARE(b.radio.keys(), std::string("1"));
     }
 
@@ -254,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(!ui.autoRefresh->isChecked());
         ui.autoRefresh->click();
         b.clock.advance(1000);
-        QCOMPARE(b.line.sentText(), QStringLiteral("D"));
+        QCOMPARE(b.sentText(), QStringLiteral("D"));
     }
 
     // --- Line controls ----------------------------------------------------------------------
@@ -264,7 +263,7 @@ private Q_SLOTS:
         KeypadPanel& panel = b.started();
         const PanelControls ui(panel);
         b.choose(ui.powerOn);
-        QCOMPARE(b.escapes(), QStringList{"Escape 6"});  // DTR cleared: radio on
+        QCOMPARE(b.escapes(), QStringList{"escapeCommFunction 1 6"});  // DTR cleared: radio on
         ui.autoRefresh->click();
         QVERIFY(panel.refreshing());
 
@@ -272,33 +271,33 @@ private Q_SLOTS:
             bool checked, enabled, refreshing;
         };
         std::vector<Seen> atDtr;
-        b.line.onCall = [&](const QString& call) {
-            if (call == QLatin1String("Escape 5")) {
+        b.faults.onCall = [&](const testing::FaultyDriver::Record& call) {
+            if (call.text == QLatin1String("escapeCommFunction 1 5")) {
                 atDtr.push_back(
                     {ui.autoRefresh->isChecked(), ui.autoRefresh->isEnabled(), panel.refreshing()});
             }
         };
-        b.line.clear();
+        b.forgetCalls();
         b.choose(ui.powerOff);
-        QCOMPARE(b.line.calls, QStringList{"Escape 5"});
+        QCOMPARE(b.calls(), QStringList{"escapeCommFunction 1 5"});
         QCOMPARE(atDtr.size(), size_t(1));
         QVERIFY(!atDtr[0].checked);
         QVERIFY(!atDtr[0].enabled);
         QVERIFY(!atDtr[0].refreshing);
         QVERIFY(b.radio.dtrSet());
         b.clock.advance(3000);
-        QCOMPARE(b.line.sentText(), QString());
+        QCOMPARE(b.sentText(), QString());
 
         // Power on again: the box is usable, but the refresh stays off until it is checked.
         b.choose(ui.powerOn);
-        QCOMPARE(b.escapes(), QStringList({"Escape 5", "Escape 6"}));
+        QCOMPARE(b.escapes(), QStringList({"escapeCommFunction 1 5", "escapeCommFunction 1 6"}));
         QVERIFY(ui.autoRefresh->isEnabled());
         QVERIFY(!ui.autoRefresh->isChecked());
         b.clock.advance(3000);
-        QCOMPARE(b.line.sentText(), QString());
+        QCOMPARE(b.sentText(), QString());
         QTest::mouseClick(ui.autoRefresh, Qt::LeftButton);
         b.clock.advance(1000);
-        QCOMPARE(b.line.sentText(), QStringLiteral("D"));
+        QCOMPARE(b.sentText(), QStringLiteral("D"));
     }
 
     void onlyANewlySelectedChoiceSwitchesItsLine() {
@@ -310,15 +309,16 @@ private Q_SLOTS:
         QVERIFY(b.escapes().isEmpty());
         b.choose(ui.bootOn);
         b.choose(ui.bootOn);
-        QCOMPARE(b.escapes(), QStringList{"Escape 4"});  // RTS cleared: boot mode on
+        QCOMPARE(b.escapes(), QStringList{"escapeCommFunction 1 4"});  // RTS cleared: boot mode on
         QVERIFY(!b.radio.rtsSet());
         b.choose(ui.bootOff);
-        QCOMPARE(b.escapes(), QStringList({"Escape 4", "Escape 3"}));
+        QCOMPARE(b.escapes(), QStringList({"escapeCommFunction 1 4", "escapeCommFunction 1 3"}));
         QVERIFY(b.radio.rtsSet());
         QVERIFY(ui.bootOff->isChecked() && !ui.bootOn->isChecked());
         b.choose(ui.powerOn);
         b.choose(ui.powerOn);
-        QCOMPARE(b.escapes(), QStringList({"Escape 4", "Escape 3", "Escape 6"}));
+        QCOMPARE(b.escapes(), QStringList({"escapeCommFunction 1 4", "escapeCommFunction 1 3",
+                                           "escapeCommFunction 1 6"}));
         QVERIFY(!ui.powerOff->isChecked());
     }
 
@@ -331,14 +331,14 @@ private Q_SLOTS:
         ui.autoRefresh->click();
         b.click(7);
         panel.close();
-        QCOMPARE(b.line.calls.mid(2), QStringList({"Flush 0", "Flush 1", "Close"}));
+        QCOMPARE(b.calls().mid(2), QStringList({"flushComm 1 0", "flushComm 1 1", "closeComm 1"}));
         QCOMPARE(panel.portStatus(), QStringLiteral("OK"));
         QVERIFY(!b.sim.isOpen());
         QVERIFY(!b.radio.dtrSet());
         // Nothing more reaches the line: not the rest of the key, nor a refresh.
-        b.line.clear();
+        b.forgetCalls();
         b.clock.advance(3000);
-        QVERIFY(b.line.calls.isEmpty());
+        QVERIFY(b.calls().isEmpty());
         QVERIFY(b.dialogs.entries().empty());
     }
 
@@ -348,13 +348,13 @@ private Q_SLOTS:
         Bench b;
         b.started();
         b.click(7);
-        b.line.clear();
+        b.forgetCalls();
         b.panel.reset();
-        QCOMPARE(b.line.calls, QStringList({"Flush 0", "Flush 1", "Close"}));
+        QCOMPARE(b.calls(), QStringList({"flushComm 1 0", "flushComm 1 1", "closeComm 1"}));
         QVERIFY(!b.sim.isOpen());
         QVERIFY(!b.radio.dtrSet());
         b.clock.advance(3000);
-        QCOMPARE(b.line.calls.size(), 3);
+        QCOMPARE(b.calls().size(), 3);
     }
 
     // --- A port that cannot be opened ------------------------------------------------------
@@ -385,7 +385,7 @@ private Q_SLOTS:
         QCOMPARE(panel.portStatus(), QStringLiteral("Error5"));
 
         // Nothing but the failed open ever reached the driver, nor any byte the radio.
-        QCOMPARE(b.line.calls, QStringList{"Open COM1 512 512"});
+        QCOMPARE(b.calls(), QStringList{"openComm COM1 512 512"});
         QVERIFY(b.sim.sentToRadio().empty());
         QVERIFY(b.dialogs.entries().empty());
     }
@@ -395,10 +395,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("build") << int(testing::FaultyDriver::Call::BuildCommDcb) << "Error2"
-                               << QStringList{"Open COM1 512 512", "BuildCommDCB COM1:9600,n,8,1"};
+                               << QStringList{"openComm COM1 512 512",
+                                              "buildCommDcb COM1:9600,n,8,1"};
         QTest::newRow("apply") << int(testing::FaultyDriver::Call::SetCommState) << "Error3"
-                               << QStringList{"Open COM1 512 512", "BuildCommDCB COM1:9600,n,8,1",
-                                              "SetCommState"};
+                               << QStringList{"openComm COM1 512 512",
+                                              "buildCommDcb COM1:9600,n,8,1", "setCommState 1"};
     }
     void lineSettingsThatFailLeaveThePortInUse() {
         QFETCH(int, call);
@@ -409,8 +410,8 @@ private Q_SLOTS:
         // The start-up's send overwrites the status at once, so it is read at the discard
         // that follows the opening, while the window is still being built.
         QString statusAfterOpen;
-        b.line.onCall = [&](const QString& c) {
-            if (statusAfterOpen.isNull() && c == QLatin1String("Flush 1")) {
+        b.faults.onCall = [&](const testing::FaultyDriver::Record& c) {
+            if (statusAfterOpen.isNull() && c.text == QLatin1String("flushComm 1 1")) {
                 for (QWidget* w : QApplication::topLevelWidgets()) {
                     if (const auto* building = qobject_cast<KeypadPanel*>(w)) {
                         statusAfterOpen = building->portStatus();
@@ -421,8 +422,8 @@ private Q_SLOTS:
         KeypadPanel& panel = b.start();
         const PanelControls ui(panel);
         QCOMPARE(statusAfterOpen, status);
-        QCOMPARE(b.line.calls.mid(0, calls.size()), calls);
-        QCOMPARE(b.line.calls.value(calls.size()), QStringLiteral("Flush 1"));
+        QCOMPARE(b.calls().mid(0, calls.size()), calls);
+        QCOMPARE(b.calls().value(calls.size()), QStringLiteral("flushComm 1 1"));
         b.clock.advance(1000);
         b.click(5);
         b.clock.advance(300);

@@ -274,7 +274,7 @@ private Q_SLOTS:
         Bench b;
         b.devices = &devices.ports;
         KeypadPanel& panel = b.start({"COM2"});
-        QCOMPARE(b.line.calls.value(0), QStringLiteral("Open COM2 512 512"));
+        QCOMPARE(b.calls().value(0), QStringLiteral("openComm COM2 512 512"));
         QCOMPARE(panel.windowTitle(),
                  QStringLiteral("Vorlix (/dev/serial/by-id/usb-Adapter_A1-port0)"));
         QCOMPARE(panel.statusLine(),
