@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
 #include <chrono>
@@ -60,13 +61,42 @@ inline void addSpecialRows() {
     }
 }
 
-// Whether the kind can be made here: root reads any file, so an unreadable one cannot be
-// made for it.
+// Whether file permissions bind this process. The superuser with its capabilities reads any
+// file and opens any device; without them (as tests/unprivileged runs it) it is refused as
+// anyone else is. Told by trying: a file of its own with no permissions, opened for reading.
+inline bool permissionsBind() {
+#ifdef Q_OS_WIN
+    return true;
+#else
+    static const bool bind = [] {
+        const QTemporaryDir dir;
+        if (!dir.isValid()) {
+            return false;
+        }
+        const QByteArray probe = QFile::encodeName(dir.filePath(QStringLiteral("probe")));
+        const int made = ::open(probe.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0);
+        if (made < 0) {
+            return false;
+        }
+        ::close(made);
+        const int read = ::open(probe.constData(), O_RDONLY | O_CLOEXEC);
+        if (read >= 0) {
+            ::close(read);
+            return false;
+        }
+        return errno == EACCES;
+    }();
+    return bind;
+#endif
+}
+
+// Whether the kind can be made here: a process that reads any file (the superuser with its
+// capabilities) cannot be given an unreadable one.
 inline bool canMake(Special kind) {
 #ifdef Q_OS_WIN
     return kind == Special::Directory;
 #else
-    return kind != Special::Unreadable || ::geteuid() != 0;
+    return kind != Special::Unreadable || permissionsBind();
 #endif
 }
 

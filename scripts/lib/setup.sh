@@ -87,35 +87,3 @@ vorlix_build() {
     cmake -S "$VORLIX_ROOT" -B "$dir" "$@"
     cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)"
 }
-
-# The unprivileged user that root runs the tests the superuser would skip as (a file it may not
-# read, a device it may not open): made the first time, kept for the next runs. It reads the
-# build and the sources where they are and writes nothing there: a folder on the way that is
-# closed to others is opened for passing through (o+x), a tree made under a strict umask for
-# reading (o+rX), each said as it is done.
-VORLIX_TEST_USER=vorlix-test
-vorlix_as_test_user() {
-    setpriv --reuid="$VORLIX_TEST_USER" --regid="$(id -g "$VORLIX_TEST_USER")" --clear-groups "$@"
-}
-vorlix_test_user() {
-    if ! id -u "$VORLIX_TEST_USER" >/dev/null 2>&1; then
-        echo "== making the unprivileged test user $VORLIX_TEST_USER"
-        useradd --system --user-group --no-create-home --home-dir /nonexistent \
-            --shell /usr/sbin/nologin "$VORLIX_TEST_USER"
-    fi
-    local dir="$VORLIX_ROOT"
-    while [ "$dir" != "/" ]; do
-        dir="$(dirname "$dir")"
-        if ! vorlix_as_test_user test -x "$dir"; then
-            echo "== letting $VORLIX_TEST_USER pass through $dir (o+x)"
-            chmod o+x "$dir"
-        fi
-    done
-    local closed
-    closed="$(find "$VORLIX_ROOT" -path "$VORLIX_ROOT/.git" -prune -o \
-        \( -type d ! -perm -o=rx -print -quit \) -o \( ! -type d ! -perm -o=r -print -quit \))"
-    if [ -n "$closed" ]; then
-        echo "== letting $VORLIX_TEST_USER read $VORLIX_ROOT (o+rX; $closed was closed to it)"
-        chmod -R o+rX "$VORLIX_ROOT"
-    fi
-}

@@ -25,6 +25,7 @@
 #include "serial/SerialPort.h"
 #include "tests/FaultyDriver.h"
 #include "tests/Skip.h"
+#include "tests/SpecialFiles.h"
 
 using namespace serial;
 using platform::ms;
@@ -523,7 +524,7 @@ private Q_SLOTS:
     }
 
     void permissionDeniedNamesDeviceAndFix() {
-        if (::geteuid() == 0) {
+        if (!testing::permissionsBind()) {
             VORLIX_SKIP("permissions do not bind the superuser");
         }
         QTemporaryDir dir;
