@@ -109,7 +109,8 @@ vorlix_wine_prefix() {
 }
 
 # A virtual X display for Wine's windows (every Wine window needs one, hidden ones too), on a
-# display number of its own; DISPLAY names it from here on.
+# display number of its own; DISPLAY names it from here on. Its process is VORLIX_XVFB_PID from
+# the moment it starts, for vorlix_stop_xvfb in the caller's exit trap, which is set before.
 vorlix_start_xvfb() {
     local n
     for ((n = 90; n < 190; n++)); do
@@ -125,6 +126,8 @@ vorlix_start_xvfb() {
             kill -0 "$VORLIX_XVFB_PID" 2>/dev/null || break
             sleep 0.1
         done
+        # One that did not come up in time is ended before the next number is tried.
+        vorlix_stop_xvfb
     done
     echo "error: no virtual X display could be started" >&2
     return 1
