@@ -17,9 +17,9 @@ public:
 // A settings file in the private-profile format: sections in square brackets, key=value
 // entries. Section and key names are matched without regard to case; values are written
 // exactly as given, unless the file cannot hold them (canHold), and read as at most
-// kMaxValueLength characters. Reads never fail: a
-// missing file, section or key gives the default. Every write goes to the file at once, so a
-// write that fails leaves the earlier ones in place. A write changes the bytes of the value it
+// kMaxValueLength characters. Reads never fail: a missing file, section or key gives the
+// default. Every write goes to the file at once, so a write that fails leaves the earlier ones
+// in place. A write changes the bytes of the value it
 // writes and nothing else: a file laid out by hand keeps its blanks around "=", its blank
 // lines, comments, order, line ends and every section and key the program does not know. A
 // key that is new goes at the end of its section, a section that is new at the end of the

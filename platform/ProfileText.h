@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {

@@ -56,8 +56,8 @@ using Keys = std::map<std::pair<QByteArray, QByteArray>, QByteArray>;
 Keys keysIn(const QByteArray& text) {
     Keys out;
     for (const platform::ProfileText::Entry& e : platform::ProfileText(text).entries()) {
-        const bool added = out.emplace(std::make_pair(folded(e.section), folded(e.key)), e.value)
-                               .second;
+        const bool added =
+            out.emplace(std::make_pair(folded(e.section), folded(e.key)), e.value).second;
         require(added);  // each key once
     }
     return out;
