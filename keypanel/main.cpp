@@ -10,10 +10,12 @@
 #include "platform/GuardedApplication.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Platform.h"
+#include "platform/ProgramArguments.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtScheduler.h"
 #include "platform/Scheduler.h"
 #include "platform/SignalWatcher.h"
+#include "platform/Terminal.h"
 #include "platform/UserConfig.h"
 #include "serial/LineTrace.h"
 #include "serial/PortDevices.h"
@@ -51,10 +53,10 @@ int main(int argc, char** argv) {
         if (a == QLatin1String("--trace") || a == QLatin1String("--device")) {
             ++i;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(kUsage, stdout);
+            platform::writeText(stdout, QString::fromUtf8(kUsage));
             return 0;
         } else if (a == QLatin1String("--version")) {
-            std::printf("keypanel %s\n", VORLIX_VERSION);
+            platform::writeText(stdout, QStringLiteral("keypanel " VORLIX_VERSION "\n"));
             return 0;
         }
     }
@@ -62,33 +64,37 @@ int main(int argc, char** argv) {
     // The application object takes out the window system's own options (-platform ...);
     // our own are taken out next, so the port is still chosen by the first of the rest.
     platform::GuardedApplication app(argc, argv);
+    // args[i - 1] is argv[i] as text.
+    const QStringList args = platform::programArguments(argc, argv);
     QStringList panelArgs;
     QString tracePath;
     QString devicePath;
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i <= args.size(); ++i) {
+        const QString& a = args[i - 1];
         if (a == QLatin1String("--trace")) {
-            if (i + 1 >= argc) {
-                std::fputs("keypanel: --trace needs a file name\n", stderr);
+            if (i + 1 > args.size()) {
+                platform::writeText(stderr,
+                                    QStringLiteral("keypanel: --trace needs a file name\n"));
                 return kUsageExitStatus;
             }
-            const QByteArray name(argv[++i]);
+            ++i;
             // A name that is not valid text would name another file once it is text.
-            const auto text = platform::fileNameText(name);
-            if (!text) {
-                std::fprintf(stderr,
-                             "keypanel: Cannot write the trace file %s: its name is not valid "
-                             "UTF-8 text; choose another name\n",
-                             platform::escapedFileName(name).toLocal8Bit().constData());
+            if (const auto bytes = platform::undecodableArgument(argv[i])) {
+                platform::writeText(stderr,
+                                    QStringLiteral("keypanel: Cannot write the trace file %1: its "
+                                                   "name is not valid UTF-8 text; choose another "
+                                                   "name\n")
+                                        .arg(platform::escapedFileName(*bytes)));
                 return serial::kTraceFileExitStatus;
             }
-            tracePath = *text;
+            tracePath = args[i - 1];
         } else if (a == QLatin1String("--device")) {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-                std::fputs("keypanel: --device needs a device path\n", stderr);
+            if (i + 1 > args.size() || args[i].isEmpty()) {
+                platform::writeText(stderr,
+                                    QStringLiteral("keypanel: --device needs a device path\n"));
                 return kUsageExitStatus;
             }
-            devicePath = QString::fromLocal8Bit(argv[++i]);
+            devicePath = args[i++];
         } else {
             panelArgs << a;
         }

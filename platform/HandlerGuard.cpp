@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/Terminal.h"
+
 namespace platform {
 
 QString errorText(std::exception_ptr p) {
@@ -19,7 +21,7 @@ void report(Dialogs* reporter, std::exception_ptr p) {
     if (reporter) {
         reporter->reportError(text);
     } else {
-        std::fprintf(stderr, "%s.\n", text.toLocal8Bit().constData());
+        writeText(stderr, text + QStringLiteral(".\n"));
     }
 }
 

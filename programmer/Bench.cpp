@@ -85,8 +85,8 @@ void Bench::radioLine(int index, const QString& text) {
         redraw();
         return;
     }
-    m_out.write(loader::printableName(radio.label).toLocal8Bit() + ": " + text.toLocal8Bit() +
-                '\n');
+    m_out.write(loader::printableName(radio.label) + QStringLiteral(": ") + text +
+                QLatin1Char('\n'));
 }
 
 void Bench::radioProgress(int index, const QString& text, int percent) {
@@ -107,18 +107,18 @@ void Bench::beforeMessage() {
 
 void Bench::redraw() {
     // Back to the block's first line, then every radio's line over what it showed.
-    QByteArray block;
+    QString block;
     if (m_blockLines > 0) {
-        block += "\x1b[" + QByteArray::number(m_blockLines) + 'A';
+        block += QStringLiteral("\x1b[%1A").arg(m_blockLines);
     }
     int width = 0;
     for (const auto& radio : m_radios) {
         width = std::max(width, static_cast<int>(loader::printableName(radio->label).size()));
     }
     for (const auto& radio : m_radios) {
-        const QByteArray name = loader::printableName(radio->label).toLocal8Bit();
-        block += "\r\x1b[2K" + name + QByteArray(std::max(0, width - int(name.size())), ' ') +
-                 "  " + radio->state.toLocal8Bit() + '\n';
+        const QString name = loader::printableName(radio->label);
+        block += QStringLiteral("\r\x1b[2K") + name.leftJustified(width) + QStringLiteral("  ") +
+                 radio->state + QLatin1Char('\n');
     }
     m_blockLines = static_cast<int>(m_radios.size());
     m_out.write(block);
@@ -151,7 +151,7 @@ void Bench::radioFinished() {
             break;
         }
     }
-    m_out.write(table().toLocal8Bit());
+    m_out.write(table());
     Q_EMIT finished(m_exitStatus);
 }
 

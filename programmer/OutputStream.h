@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QString>
 #include <cstdio>
 
 namespace programmer {
@@ -15,8 +15,8 @@ public:
     OutputStream(std::FILE* out, std::FILE* err);
 
     bool isTerminal() const { return m_terminal; }
-    // Writes text and flushes it.
-    void write(const QByteArray& text);
+    // Writes text and flushes it, in the system's encoding for its console and its files.
+    void write(const QString& text);
 
 private:
     std::FILE* m_out;

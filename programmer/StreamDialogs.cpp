@@ -1,14 +1,15 @@
 #include "StreamDialogs.h"
 
+#include "platform/Terminal.h"
+
 namespace programmer {
 
 void StreamDialogs::print(const char* kind, const QString& text) {
     m_texts << text;
     QString shown = text;
     shown.replace(QLatin1Char('\n'), QStringLiteral("\n    "));
-    std::fprintf(m_err, "%s: %s%s\n", m_title.toLocal8Bit().constData(), kind,
-                 shown.toLocal8Bit().constData());
-    std::fflush(m_err);
+    platform::writeText(m_err, m_title + QStringLiteral(": ") + QString::fromLatin1(kind) + shown +
+                                   QLatin1Char('\n'));
 }
 
 void StreamDialogs::errorBox(const QString& text) {

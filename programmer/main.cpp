@@ -16,9 +16,11 @@
 #include "platform/GuardedApplication.h"
 #include "platform/IniFile.h"
 #include "platform/Platform.h"
+#include "platform/ProgramArguments.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtScheduler.h"
 #include "platform/SignalWatcher.h"
+#include "platform/Terminal.h"
 #include "programmer/BatchRun.h"
 #include "programmer/Bench.h"
 #include "programmer/CommandLine.h"
@@ -66,10 +68,11 @@ void reportSettingsFile(platform::Dialogs& dialogs) {
 
 // The bytes of the argument that became text, when they do not come back from it: the name
 // cannot be used as it was given.
-std::optional<QByteArray> undecodedName(int argc, char** argv, const QString& text) {
-    for (int i = 1; i < argc && !text.isEmpty(); ++i) {
-        const QByteArray bytes(argv[i]);
-        if (!platform::fileNameText(bytes) && QString::fromLocal8Bit(bytes) == text) {
+std::optional<QByteArray> undecodedName(int argc, char** argv, const QStringList& args,
+                                        const QString& text) {
+    for (int i = 1; i < argc && i <= args.size() && !text.isEmpty(); ++i) {
+        const auto bytes = platform::undecodableArgument(argv[i]);
+        if (bytes && args[i - 1] == text) {
             return bytes;
         }
     }
@@ -192,53 +195,50 @@ int runWindows(int argc, char** argv, const programmer::CommandLine& cmd) {
 
 int main(int argc, char** argv) {
     platform::SignalWatcher::ignoreClosedPipes();
-    QStringList args;
-    for (int i = 1; i < argc; ++i) {
-        args << QString::fromLocal8Bit(argv[i]);
-    }
+    const QStringList args = platform::programArguments(argc, argv);
     const programmer::CommandLine cmd = programmer::parseCommandLine(args);
     if (cmd.help) {
-        std::fputs(programmer::kRadloadUsage, stdout);
+        platform::writeText(stdout, QString::fromUtf8(programmer::kRadloadUsage));
         return 0;
     }
     if (cmd.version) {
         // Also where the help file was found: the first thing to check on an installation.
         QCoreApplication core(argc, argv);
-        std::printf("radload %s\n", VORLIX_VERSION);
         const QString help = programmer::findHelpFile();
-        std::printf("help file: %s\n",
-                    help.isEmpty() ? "not found"
-                                   : QDir::toNativeSeparators(help).toLocal8Bit().constData());
+        platform::writeText(stdout, QStringLiteral("radload %1\nhelp file: %2\n")
+                                        .arg(QStringLiteral(VORLIX_VERSION),
+                                             help.isEmpty() ? QStringLiteral("not found")
+                                                            : QDir::toNativeSeparators(help)));
         return 0;
     }
     if (!cmd.error.isEmpty()) {
-        std::fprintf(stderr, "radload: %s\n(radload --help lists the options)\n",
-                     cmd.error.toLocal8Bit().constData());
+        platform::writeText(
+            stderr,
+            QStringLiteral("radload: %1\n(radload --help lists the options)\n").arg(cmd.error));
         return programmer::BatchExit::kUsage;
     }
     // A name that is not valid text would reach the file functions changed and name another
     // file, or none: it is refused with its bytes shown, not reported as missing.
-    if (const auto name = undecodedName(argc, argv, cmd.programFile)) {
-        std::fprintf(stderr,
-                     "radload: Cannot open the object file %s: its name is not valid UTF-8 "
-                     "text, so it cannot be read; rename the file\n",
-                     platform::escapedFileName(*name).toLocal8Bit().constData());
+    if (const auto name = undecodedName(argc, argv, args, cmd.programFile)) {
+        platform::writeText(stderr,
+                            QStringLiteral("radload: Cannot open the object file %1: its name is "
+                                           "not valid UTF-8 text, so it cannot be read; rename "
+                                           "the file\n")
+                                .arg(platform::escapedFileName(*name)));
         return programmer::BatchExit::kObjectFile;
     }
-    if (const auto name = undecodedName(argc, argv, cmd.tracePath)) {
-        std::fprintf(stderr,
-                     "radload: Cannot write the trace file %s: its name is not valid UTF-8 "
-                     "text; choose another name\n",
-                     platform::escapedFileName(*name).toLocal8Bit().constData());
+    if (const auto name = undecodedName(argc, argv, args, cmd.tracePath)) {
+        platform::writeText(stderr,
+                            QStringLiteral("radload: Cannot write the trace file %1: its name is "
+                                           "not valid UTF-8 text; choose another name\n")
+                                .arg(platform::escapedFileName(*name)));
         return programmer::BatchExit::kTraceFile;
     }
     if (cmd.listPorts) {
         QCoreApplication core(argc, argv);
         const serial::PortDevices devices(programmer::settingsFilePath());
-        std::fputs(programmer::portListing(devices, serial::SystemDeviceList().devices())
-                       .toLocal8Bit()
-                       .constData(),
-                   stdout);
+        platform::writeText(stdout,
+                            programmer::portListing(devices, serial::SystemDeviceList().devices()));
         return 0;
     }
     if (cmd.batch()) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/RegularFile.h"
+#include "platform/Terminal.h"
 
 namespace serial {
 
@@ -52,11 +53,11 @@ bool LineTrace::written(bool ok) {
     }
     const int error = errno;
     m_failed = true;
-    std::fprintf(m_err,
-                 "%s: Cannot write the trace file %s: %s; the run goes on, the trace ends here\n",
-                 m_command.toLocal8Bit().constData(), m_fileName.toLocal8Bit().constData(),
-                 std::strerror(error));
-    std::fflush(m_err);
+    platform::writeText(
+        m_err,
+        QStringLiteral("%1: Cannot write the trace file %2: %3; the run goes on, the trace ends "
+                       "here\n")
+            .arg(m_command, m_fileName, QString::fromLocal8Bit(std::strerror(error))));
     return false;
 }
 
@@ -213,7 +214,7 @@ std::unique_ptr<LineTrace> startTrace(CommDriver& driver, const QString& path,
     QString why;
     auto trace = LineTrace::create(driver, path, program, &why);
     if (!trace) {
-        std::fprintf(err, "%s: %s\n", command, why.toLocal8Bit().constData());
+        platform::writeText(err, QStringLiteral("%1: %2\n").arg(QString::fromLatin1(command), why));
     } else {
         trace->setFailureReport(err, QString::fromLatin1(command));
     }

@@ -239,6 +239,36 @@ private Q_SLOTS:
         QCOMPARE(r.fileName, QString());
     }
 
+    // A file whose folder and name no Western code page holds (Windows's ANSI one on a PC in
+    // Western Europe): the window shows its path as it is, and the run reads it and names it
+    // in the status line.
+    void fileNamedOutsideTheCodePage() {
+        MainRig rig;
+        programmer::RadLoad& app = rig.start();
+        const QString folder = rig.dir.filePath(QStringLiteral("Прошивка"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(VORLIX_SOURCE_DIR "/programmer/demo/boot.obj", folder + "/boot.obj"));
+        const QString path = folder + QStringLiteral("/Рация.OBJ");
+        QVERIFY(writeFile(path, ":10108000" + QByteArray("0102030405060708090A0B0C0D0E0F10D8\r\n") +
+                                    ":00000001FF\r\n"));
+        rig.files.choose(path);
+        rig.action("openAction")->trigger();
+        QCOMPARE(rig.label("fileLabel")->text(), QDir::toNativeSeparators(path));
+        QCOMPARE(rig.window().programFile(), QStringLiteral("Рация.OBJ"));
+
+        programmer::ProgrammingWindow& radCom = app.programmingWindow();
+        QPushButton* ok = find<QPushButton>(radCom, "okButton");
+        whenModal(&radCom, [&] {
+            QVERIFY(rig.scheduler.advanceUntil([&] { return ok->isVisible(); }, 5000));
+            click(ok);
+            rig.scheduler.advanceUntil([&] { return !radCom.isVisible(); }, 60000);
+        });
+        rig.action("programAction")->trigger();
+        QCOMPARE(rig.radio.pagesWritten(), std::vector<int>({33}));
+        QCOMPARE(rig.window().statusLine(),
+                 QStringLiteral("Рация.OBJ programmed on COM1, 1 page, 0:07"));
+    }
+
     // A path too long for the window is cut in the middle, so its start and the file's name
     // are both in sight within the window; the tool tip and a screen reader have the whole
     // path, and a wider window shows more of it.

@@ -5,6 +5,7 @@
 // names the Windows build, the prefix and Wine's environment in VORLIX_WINE_*.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,17 +78,67 @@ private:
     bool m_stopped = false;
 };
 
-// A Windows program under Wine in the tests' prefix.
+// Wine as a technician's PC has it: a Western locale, whose ANSI code page (1252) holds no
+// Cyrillic, Greek or CJK letter.
+void westernPc(testing::ProgramRun& run) {
+    run.set(QStringLiteral("WINEPREFIX"), setting("VORLIX_WINE_PROGRAMS_PREFIX"));
+    run.set(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    run.set(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    run.set(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    for (const char* port : {"VORLIX_COM1", "VORLIX_COM2", "VORLIX_COM3", "VORLIX_COM4"}) {
+        run.unset(QString::fromLatin1(port));
+    }
+}
+
+// A Windows program under Wine in the tests' prefix, its outputs read through pipes (as a
+// redirected output is).
 testing::ProgramResult underWine(const QString& program, const QStringList& args,
                                  testing::CallSite at = testing::CallSite::here()) {
     testing::ProgramRun run(setting("VORLIX_WINE"), QStringList{program} + args);
-    run.set(QStringLiteral("WINEPREFIX"), setting("VORLIX_WINE_PROGRAMS_PREFIX"));
-    run.set(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    westernPc(run);
     testing::ProgramResult r = run.run(testing::kProgramDeadlineMs, at);
     r.out.remove(QLatin1Char('\r'));
     r.err.remove(QLatin1Char('\r'));
     return r;
 }
+
+// A Windows program under Wine with a console of its own, as in cmd or PowerShell: its
+// outputs go to a terminal (script(1) holds it), which Wine's console shows them on. The
+// result's output is what the console showed, both outputs together, without the console's
+// own control sequences.
+testing::ProgramResult inConsole(const QString& program, const QStringList& args,
+                                 testing::CallSite at = testing::CallSite::here()) {
+    QStringList command{setting("VORLIX_WINE"), program};
+    command += args;
+    QString line;
+    for (const QString& word : command) {
+        line += QStringLiteral(" '") + QString(word).replace("'", "'\\''") + QLatin1Char('\'');
+    }
+    // A console as wide as no line here, so that none is broken where the console wraps it.
+    testing::ProgramRun run(QStringLiteral("script"),
+                            {"-qec", QStringLiteral("stty cols 500 rows 50;") + line, "/dev/null"});
+    westernPc(run);
+    run.input(QByteArray());
+    testing::ProgramResult r = run.run(testing::kProgramDeadlineMs, at);
+    static const QRegularExpression controls(
+        QStringLiteral("\x1b(\\[[0-9;?]*[A-Za-z]|\\][^\x07]*\x07|[()][A-Z0-9])"));
+    r.out.remove(controls).remove(QLatin1Char('\r'));
+    return r;
+}
+
+// A folder and an object file named in Cyrillic, beside a boot.obj: no Western code page has
+// their letters.
+struct CyrillicFolder {
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("Прошивка"));
+    QString file = folder + QStringLiteral("/Рация.OBJ");
+
+    CyrillicFolder() {
+        QDir().mkpath(folder);
+        QFile::copy(testing::kDemoFolder + "/RADIO.OBJ", file);
+        QFile::copy(testing::kDemoFolder + "/boot.obj", folder + "/boot.obj");
+    }
+};
 
 }  // namespace
 
@@ -156,6 +207,41 @@ private Q_SLOTS:
         QVERIFY2(r.exitCode == 0, qPrintable(r.describe()));
         QVERIFY2(r.out.contains(QLatin1String("\\\\.\\COM1")), qPrintable(r.out));
         QVERIFY2(r.out.contains(QLatin1String("\\\\.\\COM2")), qPrintable(r.out));
+    }
+
+    // A file in a folder whose name no Western code page holds is found, programmed and
+    // named right, in a redirected output (UTF-8) and in a console.
+    void fileNamedOutsideTheCodePage() {
+        CyrillicFolder shop;
+        const QString expected = QStringLiteral("Рация.OBJ programmed on COM1");
+        {
+            SimulatorOnCom1 sim;
+            QVERIFY(sim.ready());
+            const testing::ProgramResult r =
+                underWine(windowsBuild("programmer/radload.com"),
+                          {"--program", windowsPath(shop.file), "--port", "COM1", "--no-retain"});
+            QVERIFY2(r.exitCode == 0, qPrintable(r.describe()));
+            QVERIFY2(r.out.contains(expected), qPrintable(r.out));
+            const testing::ExpectedFlash flash(testing::readFile(shop.file));
+            const QString difference = flash.differenceFrom(sim.flash());
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
+        {
+            SimulatorOnCom1 sim;
+            QVERIFY(sim.ready());
+            const testing::ProgramResult r =
+                inConsole(windowsBuild("programmer/radload.com"),
+                          {"--program", windowsPath(shop.file), "--port", "COM1", "--no-retain"});
+            QVERIFY2(r.exitCode == 0, qPrintable(r.describe()));
+            QVERIFY2(r.out.contains(expected), qPrintable(r.out));
+        }
+        // A name that is not there is named as given.
+        const testing::ProgramResult missing =
+            inConsole(windowsBuild("programmer/radload.com"),
+                      {"--program", windowsPath(shop.folder + QStringLiteral("/Нет.OBJ"))});
+        QVERIFY2(missing.exitCode == 5, qPrintable(missing.describe()));
+        QVERIFY2(missing.out.contains(QStringLiteral("Прошивка\\Нет.OBJ")),
+                 qPrintable(missing.out));
     }
 
     // KEYPANEL's keys reach the radio as their commands, and its display comes back.
