@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "keypanel/KeypadPanel.h"
+#include "keypanel/PanelWords.h"
 #include "platform/Dialogs.h"
 #include "platform/FileName.h"
 #include "platform/GuardedApplication.h"
@@ -23,22 +24,6 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: keypanel [COM2] [--device PATH] [--trace FILE]\n"
-    "\n"
-    "The keypad and display of a VORLIX radio on the service cable. The first argument\n"
-    "\"COM2\" (exactly) selects COM2; anything else, or none, selects COM1. The device behind\n"
-    "a port is named by VORLIX_COM1 or VORLIX_COM2 (for example /dev/ttyUSB0), else by the\n"
-    "one chosen in RADLOAD's Options, Serial Devices (section [Devices] of RADLOAD.INI),\n"
-    "else /dev/ttyS0 or /dev/ttyS1.\n"
-    "\n"
-    "  --device PATH  open the device PATH (for example /dev/ttyUSB0) in place of the\n"
-    "                 port's own; the caption names it\n"
-    "  --trace FILE   write every byte sent and received, with its time, its direction and\n"
-    "                 its key command, to FILE\n"
-    "  --help         show this text and leave\n"
-    "  --version      show the version and leave\n";
-
 // The status RADLOAD also gives a command line it cannot follow.
 constexpr int kUsageExitStatus = 64;
 
@@ -53,7 +38,7 @@ int main(int argc, char** argv) {
         if (a == QLatin1String("--trace") || a == QLatin1String("--device")) {
             ++i;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            platform::writeText(stdout, QString::fromUtf8(kUsage));
+            platform::writeText(stdout, QString::fromUtf8(keypanel::PanelWords::usage()));
             return 0;
         } else if (a == QLatin1String("--version")) {
             platform::writeText(stdout, QStringLiteral("keypanel " VORLIX_VERSION "\n"));
@@ -91,7 +76,7 @@ int main(int argc, char** argv) {
         } else if (a == QLatin1String("--device")) {
             if (i + 1 > args.size() || args[i].isEmpty()) {
                 platform::writeText(stderr,
-                                    QStringLiteral("keypanel: --device needs a device path\n"));
+                                    QString::fromUtf8(keypanel::PanelWords::deviceNeeded()));
                 return kUsageExitStatus;
             }
             devicePath = args[i++];

@@ -31,9 +31,11 @@ const QRegularExpression& linkPattern() {
 
 }  // namespace
 
-std::optional<HelpFile> parseHelpFile(const QString& text, const QString& fileName,
-                                      QString* error) {
+std::optional<HelpFile> parseHelpFile(const QString& text, const QString& fileName, QString* error,
+                                      const QString& system) {
+    static const QStringList kSystems = {QStringLiteral("linux"), QStringLiteral("windows")};
     HelpFile file;
+    QString linesFor;  // the system the lines are for now; empty for every system
     const QStringList lines = text.split(QLatin1Char('\n'));
     QVector<std::pair<int, QString>> links;  // line number, target
     auto fail = [&](int lineNo, const QString& why) {
@@ -51,6 +53,22 @@ std::optional<HelpFile> parseHelpFile(const QString& text, const QString& fileNa
         }
         const int lineNo = i + 1;
         if (line.startsWith(QLatin1Char('#')) && !line.startsWith(QLatin1String("##"))) {
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('@')) && !line.startsWith(QLatin1String("@topic"))) {
+            const QString marker = line.mid(1).trimmed();
+            if (marker == QLatin1String("all")) {
+                linesFor.clear();
+            } else if (kSystems.contains(marker)) {
+                linesFor = marker;
+            } else {
+                return fail(lineNo, QStringLiteral("\"%1\" is none of @topic, @linux, @windows "
+                                                   "and @all")
+                                        .arg(line));
+            }
+            continue;
+        }
+        if (!linesFor.isEmpty() && linesFor != system) {
             continue;
         }
         if (line.startsWith(QLatin1String("@topic"))) {

@@ -1,9 +1,12 @@
 #include "CommandLine.h"
 
+#include "programmer/SystemWords.h"
 #include "serial/DeviceNames.h"
 #include "serial/PortDevices.h"
 
 namespace programmer {
+
+// %1 is the --port option and %2 the end of the exit statuses, in this system's words.
 
 const char kRadloadUsage[] =
     "Usage: radload [--trace FILE]\n"
@@ -17,10 +20,7 @@ const char kRadloadUsage[] =
     "each ended.\n"
     "\n"
     "  --program FILE  the object file (Intel HEX) to program\n"
-    "  --port PORT     COM1 to COM4, or a device path such as /dev/ttyUSB0 (default: the\n"
-    "                  settings file's port, else COM1); COMn opens the device named by\n"
-    "                  VORLIX_COMn, else the one chosen in Options, Serial Devices (section\n"
-    "                  [Devices] of the settings file), else /dev/ttyS0 to /dev/ttyS3\n"
+    "%1"
     "  --retain        leave the user's programming (0x1100 to 0x2CFF) in the radio\n"
     "  --no-retain     write those pages too (default: the settings file's choice, else on)\n"
     "  --trace FILE    write every byte sent and received, with its time, its direction and\n"
@@ -34,10 +34,13 @@ const char kRadloadUsage[] =
     "Exit status of --program: 0 done; 2 the port cannot be opened; 3 the radio does not\n"
     "respond or fails the handshake; 4 boot.obj missing or broken; 5 the object file missing\n"
     "or broken; 6 the radio stopped answering (time-out); 7 the trace file cannot be written;\n"
-    "64 a wrong command line; 1 anything else; 130, 143 or 129 when SIGINT, SIGTERM or\n"
-    "SIGHUP stopped the run (the radio switched off). A bench ends 0 when every radio is\n"
-    "done, else with the status of the first radio that failed, in the order given. The\n"
-    "settings file is never written.\n";
+    "%2";
+
+QString radloadUsage() {
+    return QString::fromUtf8(kRadloadUsage)
+        .arg(QString::fromUtf8(SystemWords::portOption()),
+             QString::fromUtf8(SystemWords::exitStatusEnd()));
+}
 
 CommandLine parseCommandLine(const QStringList& args) {
     CommandLine cmd;
@@ -60,10 +63,8 @@ CommandLine parseCommandLine(const QStringList& args) {
             const QString port = value(i, a);
             if (cmd.error.isEmpty() && !serial::PortDevices::isPortName(port) &&
                 !isDevicePath(port)) {
-                cmd.error = QStringLiteral(
-                                "--port takes COM1, COM2, COM3, COM4 or a device path such as "
-                                "/dev/ttyUSB0, not \"%1\"")
-                                .arg(port);
+                cmd.error = QStringLiteral("--port takes COM1, COM2, COM3, COM4 or %1, not \"%2\"")
+                                .arg(SystemWords::otherDevices(), port);
             }
             if (cmd.error.isEmpty() &&
                 cmd.ports.contains(port, serial::DeviceNames::portNameCase())) {

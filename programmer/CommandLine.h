@@ -29,6 +29,6 @@ QString tracePathFor(const QString& pattern, const QString& port);
 // a device name such as COM7).
 bool isDevicePath(const QString& port);
 // What --help prints.
-extern const char kRadloadUsage[];
+QString radloadUsage();
 
 }  // namespace programmer

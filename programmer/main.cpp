@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     const QStringList args = platform::programArguments(argc, argv);
     const programmer::CommandLine cmd = programmer::parseCommandLine(args);
     if (cmd.help) {
-        platform::writeText(stdout, QString::fromUtf8(programmer::kRadloadUsage));
+        platform::writeText(stdout, programmer::radloadUsage());
         return 0;
     }
     if (cmd.version) {

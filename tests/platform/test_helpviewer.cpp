@@ -46,6 +46,14 @@ private Q_SLOTS:
                                      << "h.hlp: there is no topic named";
         QTest::newRow("link to nowhere") << "@topic contents 0 C\nsee [[nowhere]]\n"
                                          << "h.hlp line 2: a link to \"nowhere\"";
+        QTest::newRow("a system of no name")
+            << "@topic contents 0 C\n@windwos\n"
+            << "h.hlp line 2: \"@windwos\" is none of @topic, @linux, @windows and @all";
+        // Each system misses the other's topic.
+        QTest::newRow("a link to another system's topic")
+            << "@topic contents 0 C\nsee [[a]] [[b]]\n"
+               "@linux\n@topic a 0 A\n@windows\n@topic b 0 B\n"
+            << "h.hlp line 2: a link to \"";
     }
     void damagedFiles() {
         QFETCH(QString, text);
@@ -53,6 +61,51 @@ private Q_SLOTS:
         QString got;
         QVERIFY(!parseHelpFile(text, "h.hlp", &got));
         QVERIFY2(got.startsWith(error), qPrintable(got));
+    }
+
+    // Each system reads the lines for every system and its own: a topic of its own, and lines
+    // of its own in a topic both share; the line numbers of a fault stay the file's.
+    void eachSystemReadsItsOwnLines() {
+        const QString text =
+            "@topic contents 0 C\n"
+            "both\n"
+            "@linux\n"
+            "a device path\n"
+            "@windows\n"
+            "a COM port\n"
+            "- [[install]]\n"
+            "@topic install 0 Installing\n"
+            "setup\n"
+            "@all\n"
+            "both again";
+        QString error;
+        const auto onLinux = parseHelpFile(text, "h.hlp", &error, "linux");
+        QVERIFY2(onLinux, qPrintable(error));
+        QCOMPARE(onLinux->topics.size(), 1);
+        QCOMPARE(onLinux->topics[0].lines, QStringList({"both", "a device path", "both again"}));
+        const auto onWindows = parseHelpFile(text, "h.hlp", &error, "windows");
+        QVERIFY2(onWindows, qPrintable(error));
+        QCOMPARE(onWindows->topics.size(), 2);
+        QCOMPARE(onWindows->topics[0].lines, QStringList({"both", "a COM port", "- [[install]]"}));
+        QCOMPARE(onWindows->topics[1].lines, QStringList({"setup", "both again"}));
+
+        QVERIFY(!parseHelpFile(text + "\n@windows\nsee [[nowhere]]", "h.hlp", &error, "windows"));
+        QCOMPARE(error, QString("h.hlp line 13: a link to \"nowhere\", which is no topic"));
+        QVERIFY(parseHelpFile(text + "\n@windows\nsee [[nowhere]]", "h.hlp", &error, "linux"));
+    }
+
+    // The shipped file is whole as each system reads it.
+    void shippedHelpFileIsWholeOnEverySystem() {
+        QFile f(QStringLiteral(VORLIX_SOURCE_DIR "/programmer/radload.hlp"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (const char* system : {"linux", "windows"}) {
+            QString error;
+            const auto file = parseHelpFile(text, "radload.hlp", &error, system);
+            QVERIFY2(file, qPrintable(error));
+            QCOMPARE(file->byContext(1)->name, QString("open"));
+            QCOMPARE(file->byContext(8)->name, QString("batch"));
+        }
     }
 
     void topicsRenderWithLinksAndEscapes() {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/HelpFile.h"
 #include "tests/EndToEnd.h"
 #include "tests/ProgramRun.h"
 #include "tests/SimulatorProcess.h"
@@ -126,6 +127,24 @@ testing::ProgramResult inConsole(const QString& program, const QStringList& args
     return r;
 }
 
+// Words of Linux a Windows technician has no use for: the first of them in text, or nothing.
+QString linuxWordIn(const QString& text) {
+    for (const char* word :
+         {"/dev/", "dialout", "~/.config", "XDG", "SIGINT", "SIGTERM", "SIGHUP", "sudo"}) {
+        if (text.contains(QLatin1String(word))) {
+            return QString::fromLatin1(word);
+        }
+    }
+    return {};
+}
+
+#define VERIFY_WINDOWS_WORDS(text)                                                                 \
+    do {                                                                                           \
+        const QString shown_ = (text);                                                             \
+        const QString word_ = linuxWordIn(shown_);                                                 \
+        QVERIFY2(word_.isEmpty(), qPrintable(QStringLiteral("\"%1\" in: %2").arg(word_, shown_))); \
+    } while (false)
+
 // A folder and an object file named in Cyrillic, beside a boot.obj: no Western code page has
 // their letters.
 struct CyrillicFolder {
@@ -207,6 +226,58 @@ private Q_SLOTS:
         QVERIFY2(r.exitCode == 0, qPrintable(r.describe()));
         QVERIFY2(r.out.contains(QLatin1String("\\\\.\\COM1")), qPrintable(r.out));
         QVERIFY2(r.out.contains(QLatin1String("\\\\.\\COM2")), qPrintable(r.out));
+    }
+
+    // Every text a Windows technician can meet names Windows things: both programs' --help,
+    // the help file beside RADLOAD as it shows it, a missing port, a wrong port and a wrong
+    // command line, the port listing. (Wine lets a second program open a port, so a busy
+    // one is test_windows_words's.)
+    void everyTextSpeaksWindows() {
+        const QString radload = windowsBuild("programmer/radload.com");
+        const QString keypanel = windowsBuild("keypanel/keypanel.com");
+        const testing::ProgramResult help = underWine(radload, {"--help"});
+        QVERIFY2(help.exitCode == 0, qPrintable(help.describe()));
+        VERIFY_WINDOWS_WORDS(help.out);
+        for (const char* windows : {"COM7", "\\\\.\\COM12", "Device Manager", "Ctrl-C",
+                                    "Ctrl-Break", "console window", "logoff", "149"}) {
+            QVERIFY2(help.out.contains(QLatin1String(windows)), windows);
+        }
+        const testing::ProgramResult panelHelp = underWine(keypanel, {"--help"});
+        QVERIFY2(panelHelp.exitCode == 0, qPrintable(panelHelp.describe()));
+        VERIFY_WINDOWS_WORDS(panelHelp.out);
+        QVERIFY2(panelHelp.out.contains(QLatin1String("COM7")), qPrintable(panelHelp.out));
+
+        QFile hlp(windowsBuild("programmer/radload.hlp"));
+        QVERIFY(hlp.open(QIODevice::ReadOnly));
+        QString error;
+        const auto file = platform::parseHelpFile(QString::fromUtf8(hlp.readAll()), "radload.hlp",
+                                                  &error, QStringLiteral("windows"));
+        QVERIFY2(file, qPrintable(error));
+        for (const platform::HelpTopic& topic : file->topics) {
+            VERIFY_WINDOWS_WORDS(platform::helpTopicHtml(*file, topic));
+        }
+
+        const QString demo = windowsPath(testing::kDemoFolder + "/RADIO.OBJ");
+        const struct {
+            const char* name;
+            QStringList args;
+            int status;
+        } runs[] = {
+            {"a missing port", {"--program", demo, "--port", "COM2"}, 2},
+            {"a port that is none", {"--program", demo, "--port", "ttyUSB0"}, 64},
+            {"an unknown argument", {"--bogus"}, 64},
+            {"--port without --program", {"--port", "COM7"}, 64},
+            {"a missing object file", {"--program", windowsPath("/nonexistent/RADIO.OBJ")}, 5},
+            {"the port listing", {"--list-ports"}, 0},
+        };
+        for (const auto& run : runs) {
+            const testing::ProgramResult r = underWine(radload, run.args);
+            QVERIFY2(r.exitCode == run.status, qPrintable(run.name + (": " + r.describe())));
+            VERIFY_WINDOWS_WORDS(r.out + r.err);
+        }
+        const testing::ProgramResult noDevice = underWine(keypanel, {"--device"});
+        QVERIFY2(noDevice.exitCode == 64, qPrintable(noDevice.describe()));
+        VERIFY_WINDOWS_WORDS(noDevice.err);
     }
 
     // A file in a folder whose name no Western code page holds is found, programmed and

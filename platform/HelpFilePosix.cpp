@@ -1,0 +1,9 @@
+#include "HelpFile.h"
+
+namespace platform {
+
+QString helpFileSystem() {
+    return QStringLiteral("linux");
+}
+
+}  // namespace platform
