@@ -42,6 +42,35 @@ QString radloadUsage() {
              QString::fromUtf8(SystemWords::exitStatusEnd()));
 }
 
+namespace {
+
+// The port name COM1 to COM4 that a --port value is, as the system compares the names a user
+// types ("com1" is COM1 on Windows); empty for a value that is none.
+QString portNameOf(const QString& given) {
+    for (const QString& name : serial::PortDevices::portNames()) {
+        if (name.compare(given, serial::DeviceNames::portNameCase()) == 0) {
+            return name;
+        }
+    }
+    return {};
+}
+
+// The --port given before that names the same port as port, in whatever letters or form;
+// empty for none. A port name and a device are never the same: the settings may give the
+// port any device.
+QString givenBefore(const QStringList& ports, const QString& port) {
+    for (const QString& earlier : ports) {
+        const bool device = isDevicePath(earlier);
+        if (device == isDevicePath(port) &&
+            (device ? serial::DeviceNames::sameName(earlier, port) : earlier == port)) {
+            return earlier;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 CommandLine parseCommandLine(const QStringList& args) {
     CommandLine cmd;
     auto value = [&](int& i, const QString& option) -> QString {
@@ -60,15 +89,19 @@ CommandLine parseCommandLine(const QStringList& args) {
         } else if (a == QLatin1String("--program")) {
             cmd.programFile = value(i, a);
         } else if (a == QLatin1String("--port")) {
-            const QString port = value(i, a);
-            if (cmd.error.isEmpty() && !serial::PortDevices::isPortName(port) &&
-                !isDevicePath(port)) {
+            const QString given = value(i, a);
+            const QString portName = portNameOf(given);
+            const QString port = portName.isEmpty() ? given : portName;
+            if (cmd.error.isEmpty() && portName.isEmpty() && !isDevicePath(port)) {
                 cmd.error = QStringLiteral("--port takes COM1, COM2, COM3, COM4 or %1, not \"%2\"")
                                 .arg(SystemWords::otherDevices(), port);
             }
-            if (cmd.error.isEmpty() &&
-                cmd.ports.contains(port, serial::DeviceNames::portNameCase())) {
-                cmd.error = QStringLiteral("--port %1 is given twice").arg(port);
+            if (const QString earlier = givenBefore(cmd.ports, port);
+                cmd.error.isEmpty() && !earlier.isEmpty()) {
+                cmd.error = earlier == given
+                                ? QStringLiteral("--port %1 is given twice").arg(port)
+                                : QStringLiteral("--port %1 and --port %2 are one port")
+                                      .arg(earlier, given);
             }
             cmd.port = port;
             cmd.ports << port;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/RegularFile.h"
+#include "serial/DeviceNames.h"
 
 namespace programmer {
 
@@ -78,8 +79,9 @@ std::vector<ShownDevice> devicesToShow(const std::vector<serial::PortDevice>& op
             serial::findListedDevice(p.device, found)) {
             continue;
         }
-        auto same = std::find_if(unlisted.begin(), unlisted.end(),
-                                 [&](const auto& u) { return u.first == p.device; });
+        auto same = std::find_if(unlisted.begin(), unlisted.end(), [&](const auto& u) {
+            return serial::DeviceNames::sameName(u.first, p.device);
+        });
         if (same == unlisted.end()) {
             unlisted.push_back({p.device, {p.portName}});
         } else {

@@ -12,7 +12,10 @@ namespace serial {
 // opened in the device namespace (COM7 is \\.\COM7; COM10 and above open only so).
 class DeviceNames {
 public:
-    // How the port names COM1 to COM4 compare: on both systems "com1" is none of them.
+    // How a port name that the user types (radload --port) compares with COM1 to COM4: on
+    // Windows in any case, as Windows writes its port names ("com1" is COM1); on Linux exactly.
+    // The port names kept in the settings file and the port object, the Port dialog and
+    // KEYPANEL's first argument take the four names exactly, on both systems.
     static Qt::CaseSensitivity portNameCase();
     // The machine's own device of the port COMn: /dev/ttyS0 for COM1 on Linux, \\.\COM1 on
     // Windows.
@@ -31,6 +34,10 @@ public:
     // device (a link in /dev/serial/by-id/ and the ttyUSB it names); on Windows COM7 and
     // \\.\COM7, in any case.
     static bool onePort(const QString& a, const QString& b);
+    // Whether two names the user gives for devices (radload --port, [Devices]) are one name as
+    // the system reads names: on Linux the same text; on Windows in any case, in and out of the
+    // device namespace (COM7, com7 and \\.\COM7 are one name).
+    static bool sameName(const QString& a, const QString& b);
 };
 
 }  // namespace serial

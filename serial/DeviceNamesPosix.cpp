@@ -31,4 +31,8 @@ bool DeviceNames::onePort(const QString& a, const QString& b) {
     return !target.isEmpty() && QFileInfo(b).canonicalFilePath() == target;
 }
 
+bool DeviceNames::sameName(const QString& a, const QString& b) {
+    return a == b;
+}
+
 }  // namespace serial

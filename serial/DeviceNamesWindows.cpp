@@ -30,7 +30,7 @@ QString portOf(QString name) {
 }  // namespace
 
 Qt::CaseSensitivity DeviceNames::portNameCase() {
-    return Qt::CaseSensitive;
+    return Qt::CaseInsensitive;
 }
 
 QString DeviceNames::machineDevice(int n) {
@@ -50,18 +50,23 @@ QString DeviceNames::openPath(const QString& device) {
 }
 
 bool DeviceNames::isDevice(const QString& name) {
-    // COM1 to COM4 are the port names, whose devices the settings may choose; another COM
-    // number, and a name in the device namespace, is a device of its own.
+    // COM1 to COM4, in any case, are the port names, whose devices the settings may choose;
+    // another COM number, and a name in the device namespace, is a device of its own. Any other
+    // name that starts with COM ("COMPORT") would open a file of that name: it is none.
     if (name.startsWith(kDeviceNamespace)) {
         return true;
     }
-    if (name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) {
-        return !PortDevices::portNames().contains(name.toUpper());
+    if (isComName(name)) {
+        return !PortDevices::portNames().contains(name, portNameCase());
     }
     return QDir::isAbsolutePath(name);
 }
 
 bool DeviceNames::onePort(const QString& a, const QString& b) {
+    return portOf(a) == portOf(b);
+}
+
+bool DeviceNames::sameName(const QString& a, const QString& b) {
     return portOf(a) == portOf(b);
 }
 

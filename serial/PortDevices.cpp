@@ -20,13 +20,9 @@ const QStringList& PortDevices::portNames() {
 }
 
 int PortDevices::portIndex(const QString& name) {
-    const QStringList& names = portNames();
-    for (int i = 0; i < names.size(); ++i) {
-        if (names[i].compare(name, DeviceNames::portNameCase()) == 0) {
-            return i;
-        }
-    }
-    return -1;
+    // The names the settings file and the port object hold are the four exactly; a name the
+    // user types is made one of them first (DeviceNames::portNameCase).
+    return portNames().indexOf(name);
 }
 
 QString PortDevices::environmentVariable(const QString& portName) {

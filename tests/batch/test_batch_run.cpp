@@ -20,6 +20,7 @@
 #include "programmer/BatchRun.h"
 #include "programmer/Bench.h"
 #include "programmer/CommandLine.h"
+#include "programmer/PortListing.h"
 #include "programmer/StreamDialogs.h"
 #include "radiosim/RadioModel.h"
 #include "radiosim/SimulatedDriver.h"
@@ -493,6 +494,88 @@ private Q_SLOTS:
         QFETCH(QString, port);
         QFETCH(bool, device);
         QCOMPARE(programmer::isDevicePath(port), device);
+    }
+
+    // The ports --port names, as the system writes port names: on Windows in any letter case
+    // and in or out of the device namespace, so that one port given in two ways is refused
+    // rather than opened twice; on Linux exactly as given.
+    void portsAsTheSystemWritesThem_data() {
+        QTest::addColumn<QStringList>("given");  // the --port values, in order
+        QTest::addColumn<QStringList>("ports");  // what the run takes; none on an error
+        QTest::addColumn<QString>("error");
+#ifdef Q_OS_WIN
+        const QString wrong =
+            "--port takes COM1, COM2, COM3, COM4 or another COM port such as COM7 or \\\\.\\COM12, "
+            "not \"%1\"";
+        QTest::newRow("com1 is COM1") << QStringList{"com1"} << QStringList{"COM1"} << "";
+        QTest::newRow("Com4 is COM4") << QStringList{"Com4"} << QStringList{"COM4"} << "";
+        QTest::newRow("Com7 is a device as given")
+            << QStringList{"Com7"} << QStringList{"Com7"} << "";
+        QTest::newRow("\\\\.\\com12 is a device as given")
+            << QStringList{"\\\\.\\com12"} << QStringList{"\\\\.\\com12"} << "";
+        QTest::newRow("COM1 and com1 are one port") << QStringList{"COM1", "com1"} << QStringList()
+                                                    << "--port COM1 and --port com1 are one port";
+        QTest::newRow("COM7 and com7 are one port") << QStringList{"COM7", "com7"} << QStringList()
+                                                    << "--port COM7 and --port com7 are one port";
+        QTest::newRow("COM7 and \\\\.\\com7 are one port")
+            << QStringList{"COM7", "\\\\.\\com7"} << QStringList()
+            << "--port COM7 and --port \\\\.\\com7 are one port";
+        QTest::newRow("COM7 twice")
+            << QStringList{"COM7", "COM7"} << QStringList() << "--port COM7 is given twice";
+        QTest::newRow("COM1 and \\\\.\\COM1: a port name and a device")
+            << QStringList{"COM1", "\\\\.\\COM1"} << QStringList{"COM1", "\\\\.\\COM1"} << "";
+        QTest::newRow("COM7 and COM17")
+            << QStringList{"COM7", "COM17"} << QStringList{"COM7", "COM17"} << "";
+        QTest::newRow("COMPORT is no port")
+            << QStringList{"COMPORT"} << QStringList() << wrong.arg("COMPORT");
+        QTest::newRow("COM is no port") << QStringList{"COM"} << QStringList() << wrong.arg("COM");
+#else
+        const QString wrong =
+            "--port takes COM1, COM2, COM3, COM4 or a device path such as /dev/ttyUSB0, not \"%1\"";
+        QTest::newRow("com1 is no port")
+            << QStringList{"com1"} << QStringList() << wrong.arg("com1");
+        QTest::newRow("COM1 twice")
+            << QStringList{"COM1", "COM1"} << QStringList() << "--port COM1 is given twice";
+        QTest::newRow("two paths in other letters")
+            << QStringList{"/dev/ttyUSB0", "/dev/ttyusb0"}
+            << QStringList{"/dev/ttyUSB0", "/dev/ttyusb0"} << "";
+        QTest::newRow("a path twice") << QStringList{"/dev/ttyUSB0", "/dev/ttyUSB0"}
+                                      << QStringList() << "--port /dev/ttyUSB0 is given twice";
+#endif
+    }
+    void portsAsTheSystemWritesThem() {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, ports);
+        QFETCH(QString, error);
+        QStringList args{"--program", "X.OBJ"};
+        for (const QString& port : given) {
+            args << "--port" << port;
+        }
+        const programmer::CommandLine cmd = programmer::parseCommandLine(args);
+        QCOMPARE(cmd.error, error);
+        if (error.isEmpty()) {
+            QCOMPARE(cmd.ports, ports);
+        }
+    }
+
+    // A device chosen for two ports is listed once, with both, when the system reads the two
+    // names as one: on Windows in any letter case.
+    void deviceOfTwoPortsIsListedOnce() {
+        using serial::DeviceSource;
+#ifdef Q_OS_WIN
+        const QString first = "COM7", second = "com7";
+        const QStringList listed{"COM7"};
+#else
+        const QString first = "/nonexistent/ttyUSB0", second = "/nonexistent/ttyusb0";
+        const QStringList listed{first, second};
+#endif
+        const std::vector<serial::PortDevice> opened{{"COM1", first, DeviceSource::Settings},
+                                                     {"COM2", second, DeviceSource::Settings}};
+        QStringList shown;
+        for (const programmer::ShownDevice& d : programmer::devicesToShow(opened, {})) {
+            shown << d.info.path;
+        }
+        QCOMPARE(shown, listed);
     }
 };
 

@@ -78,6 +78,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::newRow("a port that is none")
             << QStringList{"--program", "X.OBJ", "--port", "ttyUSB0"};
+        QTest::newRow("COMPORT") << QStringList{"--program", "X.OBJ", "--port", "COMPORT"};
+        QTest::newRow("a port twice")
+            << QStringList{"--program", "X.OBJ", "--port", "COM7", "--port", "com7"};
         QTest::newRow("--port without --program") << QStringList{"--port", "COM7"};
         QTest::newRow("an unknown argument") << QStringList{"--bogus"};
         QTest::newRow("a bench's trace without %p") << QStringList{

@@ -265,6 +265,7 @@ private Q_SLOTS:
         } runs[] = {
             {"a missing port", {"--program", demo, "--port", "COM2"}, 2},
             {"a port that is none", {"--program", demo, "--port", "ttyUSB0"}, 64},
+            {"COMPORT", {"--program", demo, "--port", "COMPORT"}, 64},
             {"an unknown argument", {"--bogus"}, 64},
             {"--port without --program", {"--port", "COM7"}, 64},
             {"a missing object file", {"--program", windowsPath("/nonexistent/RADIO.OBJ")}, 5},
