@@ -154,7 +154,7 @@ CommandLine parseCommandLine(const QStringList& args) {
 }
 
 QString tracePathFor(const QString& pattern, const QString& port) {
-    QString name = port;
+    QString name = serial::DeviceNames::withoutNamespace(port);
     if (name.startsWith(QLatin1Char('/'))) {
         name.remove(0, 1);
     }

@@ -38,6 +38,9 @@ public:
     // the system reads names: on Linux the same text; on Windows in any case, in and out of the
     // device namespace (COM7, com7 and \\.\COM7 are one name).
     static bool sameName(const QString& a, const QString& b);
+    // A device's name without the system's namespace, as the user calls the port: on Windows
+    // \\.\COM30 is COM30; on Linux every name as it is.
+    static QString withoutNamespace(const QString& device);
 };
 
 }  // namespace serial

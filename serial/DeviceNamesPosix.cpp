@@ -35,4 +35,8 @@ bool DeviceNames::sameName(const QString& a, const QString& b) {
     return a == b;
 }
 
+QString DeviceNames::withoutNamespace(const QString& device) {
+    return device;
+}
+
 }  // namespace serial

@@ -70,4 +70,8 @@ bool DeviceNames::sameName(const QString& a, const QString& b) {
     return portOf(a) == portOf(b);
 }
 
+QString DeviceNames::withoutNamespace(const QString& device) {
+    return device.startsWith(kDeviceNamespace) ? device.mid(kDeviceNamespace.size()) : device;
+}
+
 }  // namespace serial

@@ -577,6 +577,30 @@ private Q_SLOTS:
         }
         QCOMPARE(shown, listed);
     }
+
+    // A bench's trace is named for each radio's port as the user calls it.
+    void traceNamedForThePort_data() {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("trace");
+        QTest::newRow("COM3") << "COM3"
+                              << "trace-COM3.txt";
+#ifdef Q_OS_WIN
+        QTest::newRow("\\\\.\\COM30") << "\\\\.\\COM30"
+                                      << "trace-COM30.txt";
+        QTest::newRow("COM30") << "COM30"
+                               << "trace-COM30.txt";
+#else
+        QTest::newRow("/dev/ttyUSB0") << "/dev/ttyUSB0"
+                                      << "trace-dev_ttyUSB0.txt";
+        QTest::newRow("a by-id link") << "/dev/serial/by-id/usb-A-port0"
+                                      << "trace-dev_serial_by-id_usb-A-port0.txt";
+#endif
+    }
+    void traceNamedForThePort() {
+        QFETCH(QString, port);
+        QFETCH(QString, trace);
+        QCOMPARE(programmer::tracePathFor(QStringLiteral("trace-%p.txt"), port), trace);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBatchRun)
