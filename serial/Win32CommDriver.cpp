@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "serial/CommDcb.h"
 #include "serial/DeviceNames.h"
@@ -101,6 +102,15 @@ struct Win32CommDriver::Port {
     bool dtrSet = true;  // as Windows opens a port: both lines set
     bool rtsSet = true;
     std::deque<std::unique_ptr<Write>> writes;
+    // What the program wrote since the last hand-over, and the hand-over set for it.
+    QByteArray toHandOver;
+    platform::Scheduler::Handle handOverCall = 0;
+    CommError handOverError;  // a write the device refused, for the next write to report
+    // An event made or closed is a request to the system (under Wine a round trip to its
+    // server) that a bench of radios would pay for every read and write: they are made once
+    // and used again.
+    HANDLE readEvent = nullptr;
+    std::vector<HANDLE> spareEvents;
     platform::TimeNs doneAt = 0;
     CommError failure;             // why the device was given up
     bool failed = false;           // the device is gone; nothing more is asked of it
@@ -194,12 +204,17 @@ CommError Win32CommDriver::openComm(const std::string& name, std::uint16_t rxQue
     // The system's own queues hold what arrives; ours must never drop a byte, whatever size
     // the caller asked for, so the sizes are only a hint to the driver.
     ::SetupComm(handle, std::max<DWORD>(rxQueueSize, 4096), std::max<DWORD>(txQueueSize, 4096));
+    const HANDLE readEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!readEvent) {
+        return fail(CommError::Code::Other, ::GetLastError());
+    }
     ::PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
     DWORD errors = 0;
     ::ClearCommError(handle, &errors, nullptr);
 
     auto opened = std::make_unique<Port>();
     opened->handle = handle;
+    opened->readEvent = readEvent;
     opened->device = port.device;
     opened->dtrSet = dtrSet;
     opened->rtsSet = rtsSet;
@@ -215,6 +230,9 @@ CommError Win32CommDriver::buildCommDcb(const std::string& def, Dcb& dcb) {
 
 CommError Win32CommDriver::setCommState(int id, const Dcb& settings) {
     Port* p = find(id);
+    if (p) {
+        handOver(*p);
+    }
     if (!p || p->failed) {
         return p ? p->failure : CommError::notOpen();
     }
@@ -269,6 +287,9 @@ CommError Win32CommDriver::setCommState(int id, const Dcb& settings) {
 
 CommError Win32CommDriver::escapeCommFunction(int id, EscapeFunction function) {
     Port* p = find(id);
+    if (p) {
+        handOver(*p);
+    }
     if (!p || p->failed) {
         return p ? p->failure : CommError::notOpen();
     }
@@ -317,7 +338,7 @@ void Win32CommDriver::collectWrites(Port& p, bool wait) {
             if (error == ERROR_IO_INCOMPLETE) {
                 return;  // still on its way; the writes after it are too
             }
-            ::CloseHandle(w.overlapped.hEvent);
+            p.spareEvents.push_back(w.overlapped.hEvent);
             p.writes.pop_front();
             // A write that the program discarded ends as aborted; that is no failure.
             if (error != ERROR_OPERATION_ABORTED && !p.failed) {
@@ -325,7 +346,7 @@ void Win32CommDriver::collectWrites(Port& p, bool wait) {
             }
             continue;
         }
-        ::CloseHandle(w.overlapped.hEvent);
+        p.spareEvents.push_back(w.overlapped.hEvent);
         p.writes.pop_front();
     }
 }
@@ -335,39 +356,72 @@ CommError Win32CommDriver::writeComm(int id, const std::uint8_t* data, int n) {
     if (!p || p->failed) {
         return p ? p->failure : CommError::notOpen();
     }
+    if (const CommError refused = std::exchange(p->handOverError, CommError()); refused.failed()) {
+        return refused;
+    }
     if (n <= 0) {
         return {};
     }
-    collectWrites(*p, false);
-    if (p->failed) {
-        return p->failure;
-    }
-    auto w = std::make_unique<Write>();
-    w->bytes = QByteArray(reinterpret_cast<const char*>(data), n);
-    w->overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!w->overlapped.hEvent) {
-        return CommError(CommError::Code::Other, systemText(::GetLastError()));
-    }
-    if (!::WriteFile(p->handle, w->bytes.constData(), static_cast<DWORD>(n), nullptr,
-                     &w->overlapped)) {
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_IO_PENDING) {
-            ::CloseHandle(w->overlapped.hEvent);
-            if (isGoneError(error)) {
-                giveUp(*p, error);
-                return p->failure;
+    // The bytes go to the device when this pass of the event loop is done with its callbacks,
+    // or before anything else is asked of the port, whichever is first: a page is one write
+    // and not one for each of its bytes.
+    p->toHandOver.append(reinterpret_cast<const char*>(data), n);
+    if (p->handOverCall == 0) {
+        p->handOverCall = m_scheduler.schedule(0, [this, id] {
+            if (Port* port = find(id)) {
+                port->handOverCall = 0;
+                handOver(*port);
             }
-            return CommError(CommError::Code::Other, systemText(error));
-        }
-    }
-    p->writes.push_back(std::move(w));
-    collectWrites(*p, false);
-    if (p->failed) {
-        return p->failure;
+        });
     }
     const platform::TimeNs now = m_scheduler.now();
     p->doneAt = std::max(now, p->doneAt) + n * kByteTimeNs;
     return {};
+}
+
+void Win32CommDriver::handOver(Port& p) {
+    if (p.handOverCall != 0) {
+        m_scheduler.cancel(p.handOverCall);
+        p.handOverCall = 0;
+    }
+    if (p.toHandOver.isEmpty()) {
+        return;
+    }
+    auto w = std::make_unique<Write>();
+    w->bytes = std::exchange(p.toHandOver, QByteArray());
+    if (p.failed) {
+        return;
+    }
+    collectWrites(p, false);
+    if (p.failed) {
+        return;
+    }
+    if (p.spareEvents.empty()) {
+        w->overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!w->overlapped.hEvent) {
+            p.handOverError = CommError(CommError::Code::Other, systemText(::GetLastError()));
+            return;
+        }
+    } else {
+        // The write sets it to not signalled as it starts.
+        w->overlapped.hEvent = p.spareEvents.back();
+        p.spareEvents.pop_back();
+    }
+    if (!::WriteFile(p.handle, w->bytes.constData(), static_cast<DWORD>(w->bytes.size()), nullptr,
+                     &w->overlapped)) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_IO_PENDING) {
+            p.spareEvents.push_back(w->overlapped.hEvent);
+            if (isGoneError(error)) {
+                giveUp(p, error);
+                return;
+            }
+            p.handOverError = CommError(CommError::Code::Other, systemText(error));
+            return;
+        }
+    }
+    p.writes.push_back(std::move(w));
+    collectWrites(p, false);
 }
 
 CommError Win32CommDriver::readComm(int id, std::uint8_t* data, int n, int& taken) {
@@ -386,6 +440,7 @@ CommError Win32CommDriver::readComm(int id, std::uint8_t* data, int n, int& take
     if (n <= 0) {
         return {};
     }
+    handOver(*p);
     collectWrites(*p, false);
     if (p->failed) {
         p->failureToReport = false;
@@ -407,10 +462,7 @@ CommError Win32CommDriver::readComm(int id, std::uint8_t* data, int n, int& take
         return met;
     }
     OVERLAPPED overlapped{};
-    overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!overlapped.hEvent) {
-        return CommError(CommError::Code::Other, systemText(::GetLastError()));
-    }
+    overlapped.hEvent = p->readEvent;
     DWORD got = 0;
     bool ok = ::ReadFile(p->handle, data, waiting, nullptr, &overlapped) != 0;
     DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
@@ -419,7 +471,6 @@ CommError Win32CommDriver::readComm(int id, std::uint8_t* data, int n, int& take
         ok = ::GetOverlappedResult(p->handle, &overlapped, &got, TRUE) != 0;
         error = ok ? ERROR_SUCCESS : ::GetLastError();
     }
-    ::CloseHandle(overlapped.hEvent);
     if (!ok) {
         if (isGoneError(error)) {
             giveUp(*p, error);
@@ -437,6 +488,9 @@ CommError Win32CommDriver::flushComm(int id, Queue queue) {
     if (!p) {
         return CommError::notOpen();
     }
+    // What was written goes to the device first, as the calls came: a discard of what is
+    // still to be sent takes it too.
+    handOver(*p);
     if (queue == Queue::Transmit) {
         p->doneAt = m_scheduler.now();
     }
@@ -472,10 +526,11 @@ CommError Win32CommDriver::closeComm(int id) {
 }
 
 void Win32CommDriver::closeDevice(Port& p) {
+    handOver(p);
     if (p.handle == INVALID_HANDLE_VALUE) {
         return;
     }
-    // The bytes already handed over go out; the close waits for them.
+    // The bytes already written go out; the close waits for them.
     collectWrites(p, true);
     // The line settings name the lines as they are, so that a driver that puts them back as
     // its settings say on the close leaves DTR set (the radio off) and RTS as it was.
@@ -488,6 +543,18 @@ void Win32CommDriver::closeDevice(Port& p) {
     }
     ::CloseHandle(p.handle);
     p.handle = INVALID_HANDLE_VALUE;
+    closeEvents(p);
+}
+
+void Win32CommDriver::closeEvents(Port& p) {
+    for (const HANDLE event : p.spareEvents) {
+        ::CloseHandle(event);
+    }
+    p.spareEvents.clear();
+    if (p.readEvent) {
+        ::CloseHandle(p.readEvent);
+        p.readEvent = nullptr;
+    }
 }
 
 void Win32CommDriver::giveUp(Port& p, unsigned long error) {
@@ -504,8 +571,10 @@ void Win32CommDriver::giveUp(Port& p, unsigned long error) {
         ::CloseHandle(w->overlapped.hEvent);
     }
     p.writes.clear();
+    p.toHandOver.clear();
     ::CloseHandle(p.handle);
     p.handle = INVALID_HANDLE_VALUE;
+    closeEvents(p);
 }
 
 platform::TimeNs Win32CommDriver::transmitDoneAt(int id) const {

@@ -21,8 +21,10 @@ namespace serial {
 //   it (Windows refuses it as in use).
 // - Reads never wait: a read takes what the system says has arrived (ClearCommError), and the
 //   read time-outs make ReadFile return at once besides.
-// - Writes never wait: each is handed to the device as an overlapped write and finishes on its
-//   own; the next calls collect it.
+// - Writes never wait: what the program writes in one pass of the event loop is handed to the
+//   device as one overlapped write when the pass is done with its callbacks (or before the
+//   next call on the port, whichever is first), and it finishes on its own; the next calls
+//   collect it. A write the device refuses is reported by the next write.
 // - Line conditions (parity, framing, overrun, break) come from ClearCommError with the read
 //   that meets them.
 // - A device that fails (a USB adapter pulled out) is closed at its first error; the next
@@ -59,11 +61,14 @@ private:
 
     Port* find(int id);
     const Port* find(int id) const;
+    // Hands what the program wrote to the device, as one write.
+    void handOver(Port& p);
     // Collects the writes that have finished; gives the device up when one of them failed.
     void collectWrites(Port& p, bool wait);
     void giveUp(Port& p, unsigned long error);
     // Closes the device with the lines as they were set, waiting for its writes to end.
     void closeDevice(Port& p);
+    void closeEvents(Port& p);
 
     platform::Scheduler& m_scheduler;
     DeviceLookup m_lookup;
