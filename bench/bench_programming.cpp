@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ObjectFiles.h"
 #include "loader/ProgrammingEngine.h"
 #include "loader/RunSettings.h"
 #include "platform/QtScheduler.h"
@@ -60,42 +61,10 @@ using serial::kByteTimeNs;
 
 namespace {
 
-constexpr int kBootBytes = 770;
-constexpr int kPages = 512;
-constexpr int kPageSize = 128;
+using bench::kBootBytes;
+using bench::kPages;
+using bench::kPageSize;
 constexpr TimeNs kStep = ms(10);
-
-std::string record(std::uint16_t address, const std::uint8_t* data, int n) {
-    unsigned sum = static_cast<unsigned>(n) + (address >> 8) + (address & 0xFF);
-    char buf[16];
-    std::string s = ":";
-    std::snprintf(buf, sizeof buf, "%02X%04X00", n, address);
-    s += buf;
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(buf, sizeof buf, "%02X", data[i]);
-        s += buf;
-        sum += data[i];
-    }
-    std::snprintf(buf, sizeof buf, "%02X\r\n", (256 - sum % 256) % 256);
-    return s + buf;
-}
-
-std::string hexText(const std::vector<std::uint8_t>& bytes) {
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); i += 16) {
-        const int n = static_cast<int>(bytes.size() - i < 16 ? bytes.size() - i : 16);
-        text += record(static_cast<std::uint16_t>(i), bytes.data() + i, n);
-    }
-    return text + ":00000001FF\r\n";
-}
-
-std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed) {
-    std::vector<std::uint8_t> v(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        v[i] = static_cast<std::uint8_t>(i * 31 + i / 509 + seed);
-    }
-    return v;
-}
 
 // The next step tick at or after a reply that comes `after` the tick that sent its request.
 TimeNs seenAt(TimeNs after) {
@@ -163,7 +132,7 @@ double seconds(TimeNs t) {
 
 struct Files {
     QTemporaryDir dir;
-    std::vector<std::uint8_t> image = pattern(kPages * kPageSize, 7);
+    std::vector<std::uint8_t> image = bench::fullImage();
     bool write() {
         if (!dir.isValid()) {
             return false;
@@ -174,8 +143,8 @@ struct Files {
                    f.write(text.data(), static_cast<qint64>(text.size())) ==
                        static_cast<qint64>(text.size());
         };
-        return put("boot.obj", hexText(pattern(kBootBytes, 3))) &&
-               put("RADIO.OBJ", hexText(image)) && QDir::setCurrent(dir.path());
+        return put("boot.obj", bench::bootCodeText()) && put("RADIO.OBJ", bench::hexText(image)) &&
+               QDir::setCurrent(dir.path());
     }
 };
 
