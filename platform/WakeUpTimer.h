@@ -10,9 +10,11 @@ namespace platform {
 
 // The real scheduler's clock and its one wake-up, as precise as the system gives them: on
 // Linux the monotonic clock and a timer descriptor on it, to the nanosecond (with the thread's
-// timer slack at 1 us); on Windows a precise Qt timer, which waits in whole milliseconds,
-// rounded up from when the loop next sleeps. The wake-up comes through the thread's event
-// loop, never before the time it was set to, and calls the handler given.
+// timer slack at 1 us); on Windows the performance counter and a waitable timer, of the high
+// resolution kind where Windows has it, else with the system timer at 1 ms while it lives
+// (a precise Qt timer, in whole milliseconds, where no waitable timer can be had). The
+// wake-up comes through the thread's event loop, never before the time it was set to, and
+// calls the handler given.
 class WakeUpTimer : public QObject {
 public:
     explicit WakeUpTimer(std::function<void()> onWakeUp);

@@ -11,6 +11,8 @@
 #include <optional>
 #include <thread>
 #endif
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -146,6 +148,27 @@ private Q_SLOTS:
         QCOMPARE(order, QStringList({"a", "a returns", "b", "c", "d"}));
         QVERIFY(!early);
         QCOMPARE(dialogs.texts(), QStringList({"I/O error 103."}));
+    }
+
+    // Callbacks at delays finer than a millisecond, each scheduled by the one before, all run,
+    // none before its time: the wake-up is set to such times, not only to whole milliseconds.
+    void realSchedulerWakesAtFineDelays() {
+        QtScheduler s;
+        std::vector<TimeNs> late;
+        std::function<void()> next;
+        next = [&] {
+            const TimeNs delay = 50'000 + static_cast<TimeNs>(late.size()) * 37'000;  // 50 us on
+            const TimeNs due = s.now() + delay;
+            s.schedule(delay, [&, due] {
+                late.push_back(s.now() - due);
+                if (late.size() < 40) {
+                    next();
+                }
+            });
+        };
+        next();
+        QTRY_COMPARE(late.size(), std::size_t(40));
+        QVERIFY(std::all_of(late.begin(), late.end(), [](TimeNs l) { return l >= 0; }));
     }
 
     // A callback that opens a message box waits in a loop of its own while the box is up; the
