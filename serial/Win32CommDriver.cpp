@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <QMetaObject>
 #include <QtGlobal>
 #include <algorithm>
 #include <utility>
@@ -104,7 +105,7 @@ struct Win32CommDriver::Port {
     std::deque<std::unique_ptr<Write>> writes;
     // What the program wrote since the last hand-over, and the hand-over set for it.
     QByteArray toHandOver;
-    platform::Scheduler::Handle handOverCall = 0;
+    bool handOverPosted = false;
     CommError handOverError;  // a write the device refused, for the next write to report
     // An event made or closed is a request to the system (under Wine a round trip to its
     // server) that a bench of radios would pay for every read and write: they are made once
@@ -362,17 +363,21 @@ CommError Win32CommDriver::writeComm(int id, const std::uint8_t* data, int n) {
     if (n <= 0) {
         return {};
     }
-    // The bytes go to the device when this pass of the event loop is done with its callbacks,
-    // or before anything else is asked of the port, whichever is first: a page is one write
-    // and not one for each of its bytes.
+    // The bytes go to the device when the event loop comes to its posted calls, once the
+    // callbacks of this pass are done, or before anything else is asked of the port,
+    // whichever is first: a page is one write and not one for each of its bytes. A posted
+    // call, not a callback of the scheduler: it needs no wake-up of its own.
     p->toHandOver.append(reinterpret_cast<const char*>(data), n);
-    if (p->handOverCall == 0) {
-        p->handOverCall = m_scheduler.schedule(0, [this, id] {
-            if (Port* port = find(id)) {
-                port->handOverCall = 0;
-                handOver(*port);
-            }
-        });
+    if (!p->handOverPosted) {
+        p->handOverPosted = true;
+        QMetaObject::invokeMethod(
+            &m_passEnd,
+            [this, id] {
+                if (Port* port = find(id); port && port->handOverPosted) {
+                    handOver(*port);
+                }
+            },
+            Qt::QueuedConnection);
     }
     const platform::TimeNs now = m_scheduler.now();
     p->doneAt = std::max(now, p->doneAt) + n * kByteTimeNs;
@@ -380,10 +385,7 @@ CommError Win32CommDriver::writeComm(int id, const std::uint8_t* data, int n) {
 }
 
 void Win32CommDriver::handOver(Port& p) {
-    if (p.handOverCall != 0) {
-        m_scheduler.cancel(p.handOverCall);
-        p.handOverCall = 0;
-    }
+    p.handOverPosted = false;
     if (p.toHandOver.isEmpty()) {
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <array>
 #include <deque>
@@ -22,9 +23,10 @@ namespace serial {
 // - Reads never wait: a read takes what the system says has arrived (ClearCommError), and the
 //   read time-outs make ReadFile return at once besides.
 // - Writes never wait: what the program writes in one pass of the event loop is handed to the
-//   device as one overlapped write when the pass is done with its callbacks (or before the
+//   device as one overlapped write when the loop comes to its posted calls (or before the
 //   next call on the port, whichever is first), and it finishes on its own; the next calls
-//   collect it. A write the device refuses is reported by the next write.
+//   collect it. A write the device refuses is reported by the next write. Without an event
+//   loop the bytes go with the next call on the port, its close at the latest.
 // - Line conditions (parity, framing, overrun, break) come from ClearCommError with the read
 //   that meets them.
 // - A device that fails (a USB adapter pulled out) is closed at its first error; the next
@@ -72,6 +74,7 @@ private:
 
     platform::Scheduler& m_scheduler;
     DeviceLookup m_lookup;
+    QObject m_passEnd;  // what was written is handed over from the loop through it
     std::array<std::unique_ptr<Port>, kPorts> m_ports;
 };
 
