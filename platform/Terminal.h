@@ -5,10 +5,9 @@
 
 namespace platform {
 
-// Whether out is a terminal that shows the redraws of a line in place (carriage return and
-// ESC [2K), made ready for them. On Windows a console shows them once its virtual-terminal
-// processing is on (Windows 10 and later), which this turns on; an older console, a file or a
-// pipe is written line by line.
+// Whether out is a terminal that shows the redraws of a line in place, drawn by
+// writeTerminal(): a terminal on Linux, a console on Windows. A file or a pipe is written line
+// by line.
 bool isRedrawTerminal(std::FILE* out);
 
 // Writes text to out (standard output or standard error) and flushes it. On Linux in the
@@ -16,5 +15,12 @@ bool isRedrawTerminal(std::FILE* out);
 // character whatever the console's code page, in cmd and in PowerShell alike; a file or a pipe
 // gets UTF-8. False when the write failed, with errno set where the system says why.
 bool writeText(std::FILE* out, const QString& text);
+
+// Writes text as writeText() does to a terminal that isRedrawTerminal() named, with the
+// redraws it holds shown in place: carriage return, ESC [nA (up n lines) and ESC [2K (the line
+// cleared). A terminal on Linux takes them as they are. A Windows console is moved and cleared
+// through the console's own calls, which every console has (one without virtual-terminal
+// processing, an older Windows or Wine, would show the sequences' characters).
+bool writeTerminal(std::FILE* out, const QString& text);
 
 }  // namespace platform

@@ -16,4 +16,8 @@ bool writeText(std::FILE* out, const QString& text) {
     return std::fwrite(bytes.constData(), 1, size, out) == size && std::fflush(out) == 0;
 }
 
+bool writeTerminal(std::FILE* out, const QString& text) {
+    return writeText(out, text);
+}
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 namespace platform {
@@ -23,19 +24,35 @@ HANDLE consoleOf(std::FILE* out, DWORD* mode) {
 // Older consoles refuse one long write; the text goes in pieces of this many characters.
 constexpr DWORD kConsolePiece = 8192;
 
+// ESC [nA: the cursor n lines up, in its column, no higher than the buffer's top.
+bool cursorUp(HANDLE console, int lines) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!::GetConsoleScreenBufferInfo(console, &info)) {
+        return false;
+    }
+    COORD at = info.dwCursorPosition;
+    at.Y = static_cast<SHORT>(at.Y > lines ? at.Y - lines : 0);
+    return ::SetConsoleCursorPosition(console, at) != 0;
+}
+
+// ESC [2K: the cursor's line blank, the cursor where it is.
+bool clearLine(HANDLE console) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!::GetConsoleScreenBufferInfo(console, &info)) {
+        return false;
+    }
+    const COORD start{0, info.dwCursorPosition.Y};
+    const auto width = static_cast<DWORD>(info.dwSize.X);
+    DWORD done = 0;
+    return ::FillConsoleOutputCharacterW(console, L' ', width, start, &done) &&
+           ::FillConsoleOutputAttribute(console, info.wAttributes, width, start, &done);
+}
+
 }  // namespace
 
 bool isRedrawTerminal(std::FILE* out) {
-    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(out)));
     DWORD mode = 0;
-    if (handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode)) {
-        return false;
-    }
-    if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) {
-        return true;
-    }
-    return ::SetConsoleMode(
-               handle, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    return consoleOf(out, &mode) != nullptr;
 }
 
 bool writeText(std::FILE* out, const QString& text) {
@@ -63,6 +80,43 @@ bool writeText(std::FILE* out, const QString& text) {
         done += written;
     }
     return true;
+}
+
+bool writeTerminal(std::FILE* out, const QString& text) {
+    DWORD mode = 0;
+    const HANDLE console = consoleOf(out, &mode);
+    if (!console) {
+        return writeText(out, text);
+    }
+    const qsizetype size = text.size();
+    qsizetype from = 0;  // the text not yet written
+    for (qsizetype i = 0; i + 2 < size; ++i) {
+        if (text[i] != QLatin1Char('\x1b') || text[i + 1] != QLatin1Char('[')) {
+            continue;
+        }
+        qsizetype end = i + 2;
+        int count = 0;
+        while (end < size && text[end].isDigit() && count < 10'000) {
+            count = count * 10 + text[end].digitValue();
+            ++end;
+        }
+        if (end == size ||
+            (text[end] != QLatin1Char('A') && !(text[end] == QLatin1Char('K') && count == 2))) {
+            continue;  // no sequence drawn here: its characters go as they are
+        }
+        if (i > from && !writeText(out, text.mid(from, i - from))) {
+            return false;
+        }
+        const bool done = text[end] == QLatin1Char('A') ? cursorUp(console, count > 0 ? count : 1)
+                                                        : clearLine(console);
+        if (!done) {
+            errno = 0;
+            return false;
+        }
+        from = end + 1;
+        i = end;
+    }
+    return from >= size || writeText(out, text.mid(from));
 }
 
 }  // namespace platform

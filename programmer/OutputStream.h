@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdio>
+#include <memory>
 
 namespace programmer {
 
@@ -10,19 +11,36 @@ namespace programmer {
 // run goes on to its own end all the same, since a radio left half written or switched on is
 // worse than lines lost. The first write that fails is told once on err, and nothing more is
 // written.
+//
+// A terminal is written from a thread of its own: a console can take long to draw a line
+// (under Wine some 10 ms), or hold every write while its window is in selection mode or the
+// terminal is stopped (Ctrl-S), and the run's steps must not wait for it. What is written goes
+// out in order, and all of it before the stream is destroyed.
 class OutputStream {
 public:
     OutputStream(std::FILE* out, std::FILE* err);
+    ~OutputStream();
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
 
     bool isTerminal() const { return m_terminal; }
     // Writes text and flushes it, in the system's encoding for its console and its files.
     void write(const QString& text);
+    // Returns once everything written so far is out, so that a message on the error stream
+    // comes after it.
+    void drain();
 
 private:
+    class Writer;
+
+    // Writes text at once; false when the stream failed (and that was told).
+    bool writeNow(const QString& text);
+
     std::FILE* m_out;
     std::FILE* m_err;
     bool m_terminal;
     bool m_failed = false;
+    std::unique_ptr<Writer> m_writer;  // a terminal's
 };
 
 }  // namespace programmer

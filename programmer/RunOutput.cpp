@@ -28,6 +28,7 @@ void StreamOutput::progress(const QString& text, int percent) {
 
 void StreamOutput::beforeMessage() {
     endProgress();
+    m_out.drain();
 }
 
 }  // namespace programmer
