@@ -42,7 +42,9 @@ struct Bench::Radio {
 Bench::Bench(platform::Scheduler& scheduler, std::FILE* out, std::FILE* err, QObject* parent)
     : QObject(parent), m_scheduler(scheduler), m_out(out, err), m_err(err) {}
 
-Bench::~Bench() = default;
+Bench::~Bench() {
+    m_scheduler.cancel(m_drawCall);
+}
 
 void Bench::addRadio(const QString& label, const QString& port, serial::CommDriver& driver,
                      const serial::PortDevices* devices, serial::LineTrace* trace) {
@@ -102,10 +104,34 @@ void Bench::radioProgress(int index, const QString& text, int percent) {
 
 void Bench::beforeMessage() {
     // A message goes below the block; the block is drawn afresh under it.
+    m_out.drain();
     m_blockLines = 0;
 }
 
 void Bench::redraw() {
+    // A block drawn at every step of every radio would be more than a console can draw (each
+    // radio's page number moves some 30 times a second): the block is drawn at most every
+    // kRedrawInterval, with what the radios show then.
+    if (m_drawCall != 0) {
+        return;
+    }
+    const platform::TimeNs now = m_scheduler.now();
+    if (m_drawnAt >= 0 && now - m_drawnAt < kRedrawInterval) {
+        m_drawCall = m_scheduler.schedule(m_drawnAt + kRedrawInterval - now, [this] {
+            m_drawCall = 0;
+            draw();
+        });
+        return;
+    }
+    draw();
+}
+
+void Bench::draw() {
+    if (m_drawCall != 0) {
+        m_scheduler.cancel(m_drawCall);
+        m_drawCall = 0;
+    }
+    m_drawnAt = m_scheduler.now();
     // Back to the block's first line, then every radio's line over what it showed.
     QString block;
     if (m_blockLines > 0) {
@@ -150,6 +176,9 @@ void Bench::radioFinished() {
             m_exitStatus = radio->run->exitStatus();
             break;
         }
+    }
+    if (m_drawCall != 0) {
+        draw();  // every radio's end, before the table
     }
     m_out.write(table());
     Q_EMIT finished(m_exitStatus);

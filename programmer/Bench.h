@@ -56,7 +56,10 @@ private:
     void radioLine(int index, const QString& text);
     void radioProgress(int index, const QString& text, int percent);
     void beforeMessage();
+    // Draws the block on the terminal now or, when it was drawn a moment ago, once
+    // kRedrawInterval has passed since.
     void redraw();
+    void draw();
     void radioEnded(int index);
     void radioFinished();
 
@@ -64,7 +67,10 @@ private:
     OutputStream m_out;
     std::FILE* m_err;
     std::vector<std::unique_ptr<Radio>> m_radios;
+    static constexpr platform::TimeNs kRedrawInterval = platform::ms(100);
     int m_blockLines = 0;  // lines of the redrawn block on the terminal now
+    platform::TimeNs m_drawnAt = -1;
+    platform::Scheduler::Handle m_drawCall = 0;  // the draw set for later
     bool m_finished = false;
     int m_exitStatus = 0;
 };
