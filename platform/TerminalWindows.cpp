@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -46,6 +47,56 @@ bool clearLine(HANDLE console) {
     DWORD done = 0;
     return ::FillConsoleOutputCharacterW(console, L' ', width, start, &done) &&
            ::FillConsoleOutputAttribute(console, info.wAttributes, width, start, &done);
+}
+
+// A block redrawn in place: ESC [nA, then n lines that each start with CR ESC [2K and end with
+// a line feed, which leave the cursor where it was. Written as one rectangle of the console
+// (every console call is a request to the console's host, under Wine a slow one), its lines
+// padded with blanks to the buffer's width. False when text holds no such block at from, or it
+// does not fit; *end is then untouched.
+bool writeBlock(HANDLE console, const QString& text, qsizetype from, int lines, qsizetype* end) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (lines <= 0 || !::GetConsoleScreenBufferInfo(console, &info) ||
+        info.dwCursorPosition.X != 0 || info.dwCursorPosition.Y < lines) {
+        return false;
+    }
+    const int width = info.dwSize.X;
+    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(lines));
+    for (CHAR_INFO& cell : cells) {
+        cell.Char.UnicodeChar = L' ';
+        cell.Attributes = info.wAttributes;
+    }
+    const QString lineStart = QStringLiteral("\r\x1b[2K");
+    qsizetype at = from;
+    for (int line = 0; line < lines; ++line) {
+        if (!QStringView(text).mid(at).startsWith(lineStart)) {
+            return false;
+        }
+        at += lineStart.size();
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), at);
+        if (lineEnd < 0) {
+            return false;
+        }
+        const QStringView shown = QStringView(text).mid(at, lineEnd - at);
+        if (shown.contains(QLatin1Char('\x1b')) || shown.contains(QLatin1Char('\r'))) {
+            return false;
+        }
+        for (qsizetype c = 0; c < shown.size() && c < width; ++c) {
+            cells[static_cast<std::size_t>(line) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(c)]
+                .Char.UnicodeChar = static_cast<WCHAR>(shown[c].unicode());
+        }
+        at = lineEnd + 1;
+    }
+    SMALL_RECT area{0, static_cast<SHORT>(info.dwCursorPosition.Y - lines),
+                    static_cast<SHORT>(width - 1), static_cast<SHORT>(info.dwCursorPosition.Y - 1)};
+    if (!::WriteConsoleOutputW(console, cells.data(),
+                               COORD{static_cast<SHORT>(width), static_cast<SHORT>(lines)},
+                               COORD{0, 0}, &area)) {
+        return false;
+    }
+    *end = at;
+    return true;
 }
 
 }  // namespace
@@ -106,6 +157,12 @@ bool writeTerminal(std::FILE* out, const QString& text) {
         }
         if (i > from && !writeText(out, text.mid(from, i - from))) {
             return false;
+        }
+        qsizetype blockEnd = 0;
+        if (text[end] == QLatin1Char('A') && writeBlock(console, text, end + 1, count, &blockEnd)) {
+            from = blockEnd;
+            i = blockEnd - 1;
+            continue;
         }
         const bool done = text[end] == QLatin1Char('A') ? cursorUp(console, count > 0 ? count : 1)
                                                         : clearLine(console);
