@@ -6,7 +6,6 @@
 // clang-format on
 
 #include <QElapsedTimer>
-#include <QMetaObject>
 #include <QTimer>
 #include <QWinEventNotifier>
 #include <algorithm>
@@ -58,12 +57,13 @@ WakeUpTimer::WakeUpTimer(std::function<void()> onWakeUp)
     if (s.timer) {
         // A timer that is not manual-reset is reset by the wait it ends: one wake-up each time
         // it is set. The notifier waits again only once its handler has returned, and a
-        // callback may open a message box whose loop must still be woken: the wake-up is
-        // handled from the loop, after the handler.
+        // callback may open a message box whose loop must still be woken: the handler has it
+        // wait again (disabled and enabled) before the callbacks run.
         s.notifier = new QWinEventNotifier(s.timer, this);
         connect(s.notifier, &QWinEventNotifier::activated, this, [this] {
-            QMetaObject::invokeMethod(
-                this, [this] { m_onWakeUp(); }, Qt::QueuedConnection);
+            m_system->notifier->setEnabled(false);
+            m_system->notifier->setEnabled(true);
+            m_onWakeUp();
         });
         return;
     }
