@@ -99,8 +99,10 @@ void WakeUpTimer::setAt(TimeNs at) {
         if (::SetWaitableTimer(s.timer, &due, 0, nullptr, nullptr, FALSE)) {
             return;
         }
-        // A timer that cannot be set is given up for the Qt timer.
-        delete s.notifier;
+        // A timer that cannot be set is given up for the Qt timer (this may be the notifier's
+        // own handler: the notifier stops waiting now and goes later).
+        s.notifier->setEnabled(false);
+        s.notifier->deleteLater();
         s.notifier = nullptr;
         ::CloseHandle(s.timer);
         s.timer = nullptr;
