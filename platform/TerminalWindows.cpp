@@ -95,6 +95,11 @@ bool writeBlock(HANDLE console, const QString& text, qsizetype from, int lines, 
                                COORD{0, 0}, &area)) {
         return false;
     }
+    // The cursor stays where it was, and the console is told so: a host that draws the
+    // console on a terminal of its own (Wine's) otherwise loses track of where its cursor is.
+    if (!::SetConsoleCursorPosition(console, info.dwCursorPosition)) {
+        return false;
+    }
     *end = at;
     return true;
 }
