@@ -36,6 +36,9 @@ public:
     // Whether path is a folder whose files can be reached by name (on a system with
     // permissions, one this user may search).
     static bool canEnterFolder(const QString& path);
+    // The system's words for an error it reported (errno on POSIX systems, GetLastError() on
+    // Windows), worded to follow "Cannot open FILE: ".
+    static QString systemErrorText(int error);
 
     RegularFile(RegularFile&& other) noexcept;
     RegularFile& operator=(RegularFile&& other) noexcept;

@@ -52,6 +52,10 @@ void RegularFile::closeDescriptor(int descriptor) {
     ::close(descriptor);
 }
 
+QString RegularFile::systemErrorText(int error) {
+    return systemReason(error);
+}
+
 RegularFile RegularFile::refused(const QString& path, int error) {
     if (error == ELOOP) {
         return {Kind::SymlinkLoop, kindReason(Kind::SymlinkLoop)};

@@ -113,6 +113,10 @@ void RegularFile::closeDescriptor(int descriptor) {
     ::_close(descriptor);
 }
 
+QString RegularFile::systemErrorText(int error) {
+    return systemReason(static_cast<DWORD>(error));
+}
+
 RegularFile RegularFile::refused(const QString& path, int error) {
     // A kind that is no file wins over the system's reason for refusing it.
     const RegularFile now = inspect(path);
