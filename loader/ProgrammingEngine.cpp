@@ -1,6 +1,7 @@
 #include "ProgrammingEngine.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <new>
 #include <string_view>
 
@@ -89,6 +90,8 @@ void ProgrammingEngine::start() {
     m_writingStarted = false;
     m_pagesWritten = 0;
     m_fileName.clear();
+    m_objectFileSha256.clear();
+    m_bootFileSha256.clear();
     m_startedAt = m_scheduler.now();
     m_portName = m_settings.portName();
 
@@ -173,6 +176,8 @@ void ProgrammingEngine::setEnd(RunOutcome outcome, const QString& message) {
     end.port = m_portName;
     end.pagesWritten = m_pagesWritten;
     end.elapsed = m_scheduler.now() - m_startedAt;
+    end.objectFileSha256 = m_objectFileSha256;
+    end.bootFileSha256 = m_bootFileSha256;
     m_end = end;
 }
 
@@ -391,6 +396,7 @@ void ProgrammingEngine::bootDownload() {
         return;
     }
 
+    m_bootFileSha256 = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
     Q_EMIT progressChanged(0);
     Q_EMIT progressShown(kBootProgressMax);
 
@@ -428,8 +434,9 @@ void ProgrammingEngine::startWriting() {
 
     // The retain option and the file are read at this moment, not when the session started.
     m_fileName = m_settings.programFile();
+    QByteArray sha256;
     if (const auto problem = readProgram(m_settings.programFolder(), m_fileName, m_recordLine,
-                                         *m_image, m_pageMap)) {
+                                         *m_image, m_pageMap, &sha256)) {
         // A radio never receives pages from a damaged file.
         image::clearPageMap(m_pageMap);
         m_image.reset();
@@ -444,6 +451,7 @@ void ProgrammingEngine::startWriting() {
         return;
     }
 
+    m_objectFileSha256 = sha256;
     if (m_settings.retainUserProgramming()) {
         image::clearRetainedPages(m_pageMap);
     }
@@ -458,7 +466,7 @@ void ProgrammingEngine::startWriting() {
 
 std::optional<ProgrammingEngine::FileProblem> ProgrammingEngine::readProgram(
     const QString& folder, const QString& name, image::RecordLine& line, image::ImageBuffer& image,
-    image::PageMap& map) {
+    image::PageMap& map, QByteArray* sha256) {
     QByteArray text;
     ObjectFileReader::Result read = ObjectFileReader::Result::NotOpened;
     try {
@@ -487,6 +495,9 @@ std::optional<ProgrammingEngine::FileProblem> ProgrammingEngine::readProgram(
         problem = QString::fromStdString(fault->describe(name.toStdString()));
     }
     if (problem.isEmpty()) {
+        if (sha256) {
+            *sha256 = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+        }
         return std::nullopt;
     }
     return FileProblem{MessageKind::Plain,

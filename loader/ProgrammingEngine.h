@@ -135,10 +135,11 @@ private:
     void bootDownload();
     void startWriting();
     // Reads the object file into image and map as the page write does: what is wrong with it,
-    // or nothing.
+    // or nothing. sha256, when given, gets the SHA-256 of the bytes read.
     static std::optional<FileProblem> readProgram(const QString& folder, const QString& name,
                                                   image::RecordLine& line,
-                                                  image::ImageBuffer& image, image::PageMap& map);
+                                                  image::ImageBuffer& image, image::PageMap& map,
+                                                  QByteArray* sha256 = nullptr);
     void sendPage();
     // Page steps 1 and 2 when the first byte is not the acknowledge.
     void pageNotAcknowledged(Answer answer, const char* timeoutText);
@@ -186,6 +187,8 @@ private:
     QString m_portName;  // as the run opened it
     QString m_fileName;  // as the pages read it
     int m_pagesWritten = 0;
+    QByteArray m_objectFileSha256;  // of the bytes the pages were read from
+    QByteArray m_bootFileSha256;    // of the boot code's file, once it was sent
 };
 
 }  // namespace loader

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "platform/Time.h"
@@ -28,6 +29,10 @@ struct RunEnd {
     QString port;          // the port the run opened (or tried to)
     int pagesWritten = 0;  // pages the radio acknowledged
     platform::TimeNs elapsed = 0;  // from the start of the run to its end
+    // SHA-256 of the bytes read: of the object file the pages came from, once they began; of
+    // "boot.obj", once its boot code was found sound and sent. Empty before.
+    QByteArray objectFileSha256;
+    QByteArray bootFileSha256;
 
     // One line for a status line or a terminal: "RADIO.OBJ programmed on COM1, 455 pages,
     // 1:23", "Stopped at page 36: Time out error 2!", "Cancelled before programming".

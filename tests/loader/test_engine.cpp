@@ -2,6 +2,7 @@
 // object, against the simulated radio, with its files in a folder of its own. A small view in the
 // test does what both real views do: it confirms "Ready for Programming" and closes a stopped run,
 // each once the step has returned.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -220,6 +221,36 @@ private Q_SLOTS:
             QVERIFY(r.radio.bootCode().empty() || outcome != RunOutcome::BootFile);
             QVERIFY(r.radio.pagesWritten().empty());
         }
+    }
+
+    // The end tells the SHA-256 of what was read: boot.obj once its code was sent, the
+    // object file once its pages began; nothing of a file the run never got to.
+    void endsTellTheHashesOfWhatWasRead_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("boot");
+        QTest::addColumn<bool>("object");
+        QTest::newRow("done") << "" << true << true;
+        QTest::newRow("stopped at a page") << "no-data-ack" << true << true;
+        QTest::newRow("never ready") << "no-ready" << true << false;
+        QTest::newRow("silent") << "silent" << false << false;
+    }
+    void endsTellTheHashesOfWhatWasRead() {
+        QFETCH(QString, fault);
+        QFETCH(bool, boot);
+        QFETCH(bool, object);
+        Rig r;
+        if (!fault.isEmpty()) {
+            r.radio.setFault(*radiosim::faultFromName(fault.toStdString()), 1);
+        }
+        QVERIFY(r.runToEnd());
+        const auto sha = [&r](const char* name) {
+            QFile f(r.dir.filePath(name));
+            return f.open(QIODevice::ReadOnly)
+                       ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                       : QByteArray();
+        };
+        QCOMPARE(r.finished->bootFileSha256, boot ? sha("boot.obj") : QByteArray());
+        QCOMPARE(r.finished->objectFileSha256, object ? sha("RADIO.OBJ") : QByteArray());
     }
 
     // boot.obj or the object file as no regular file ends the run as a file it cannot use
