@@ -316,6 +316,8 @@ std::unique_ptr<Started> startRadload(System system, const QStringList& args, co
             QStringLiteral("winemenubuilder.exe=d;mscoree=d;mshtml=d"));
     } else {
         set(QStringLiteral("XDG_CONFIG_HOME"), setup.folder + QStringLiteral("/config"));
+        // The runs' record in the benchmark's folder, not the user's.
+        set(QStringLiteral("XDG_DATA_HOME"), setup.folder + QStringLiteral("/data"));
     }
     std::vector<QByteArray> ownedEnvironment;
     for (const QString& v : variables) {

@@ -7,6 +7,7 @@
 #include "platform/RegularFile.h"
 #include "platform/SignalWatcher.h"
 #include "programmer/CommandLine.h"
+#include "programmer/RunRecord.h"
 #include "programmer/SettingsFile.h"
 
 namespace programmer {
@@ -121,6 +122,7 @@ bool BatchRun::start(const CommandLine& cmd, const QString& iniFileName, serial:
     m_settings.retain = cmd.retain.value_or(stored.retain);
 
     const QString chosen = file.absoluteFilePath();
+    m_chosenFile = chosen;
     QString through = m_settings.port;
     m_portShown = m_settings.port;
     if (const auto device = m_devices ? m_devices->find(through) : std::nullopt) {
@@ -228,6 +230,12 @@ void BatchRun::stopBySignal(int signal) {
     m_engine.cancel(QStringLiteral("%1 received").arg(name));
 }
 
+void BatchRun::cancel(const QString& reason) {
+    if (!m_finished && m_engine.isActive()) {
+        m_engine.cancel(reason);
+    }
+}
+
 void BatchRun::showProgress(int page) {
     // The boot code's progress needs no line of its own: the status line says enough.
     if (!m_engine.isWriting() || page == m_lastPage) {
@@ -265,6 +273,18 @@ void BatchRun::finish(const loader::RunEnd& runEnd) {
     }
     m_end = runEnd;
     m_end->port = m_portShown;
+    // In the record before the end is told, so that a run said to be done is in it.
+    if (m_record) {
+        RunFacts facts;
+        facts.objectFile = m_chosenFile;
+        facts.bootFile = QDir(m_settings.folder).filePath(QStringLiteral("boot.obj"));
+        facts.retain = m_settings.retain;
+        facts.device = m_device;
+        const QString problem = m_record->append(*m_end, facts);
+        if (!problem.isEmpty()) {
+            Q_EMIT recordProblem(problem);
+        }
+    }
     // The last line says how the run ended: on the output when it was done, else as a
     // message.
     if (runEnd.outcome == RunOutcome::Done) {

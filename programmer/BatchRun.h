@@ -19,6 +19,7 @@
 namespace programmer {
 
 struct CommandLine;
+class RunRecord;
 
 // Exit statuses of a run from the terminal: a service shop's script tells from them what
 // went wrong.
@@ -67,9 +68,15 @@ public:
     // as Cancel would stop it (radio off, port closed, the trace told why), its last line
     // names the signal and where the run was, and it ends with 128 + the signal's number.
     void stopBySignal(int signal);
+    // Cancel, as the programming window's: the run stops wherever it is (the radio off, the
+    // port closed), for the reason given. A run that has stopped by itself keeps its own end.
+    void cancel(const QString& reason = QStringLiteral("Cancelled"));
     // What the port names open, so the run says which device it uses; none leaves the
     // port named alone.
     void setPortDevices(const serial::PortDevices* devices) { m_devices = devices; }
+    // The run record that gets the run's line when a run that touched the radio ends, before
+    // its last line; none keeps no record.
+    void setRecord(RunRecord* record) { m_record = record; }
 
     bool isFinished() const { return m_finished; }
     int exitStatus() const { return m_exitStatus; }
@@ -83,6 +90,8 @@ public:
 Q_SIGNALS:
     // The session is closed (radio off, port closed); the run's exit status.
     void finished(int exitStatus);
+    // The run record could not be written: what to tell the user, once for the record.
+    void recordProblem(const QString& text);
 
 private:
     void message(const QString& text);
@@ -106,6 +115,8 @@ private:
     loader::ProgrammingEngine m_engine;
     serial::LineTrace* m_trace = nullptr;
     const serial::PortDevices* m_devices = nullptr;
+    RunRecord* m_record = nullptr;
+    QString m_chosenFile;  // the object file's absolute name
 
     QString m_status;
     QString m_device;

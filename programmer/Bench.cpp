@@ -6,6 +6,7 @@
 #include "loader/RunEnd.h"
 #include "programmer/BatchRun.h"
 #include "programmer/CommandLine.h"
+#include "programmer/Locations.h"
 #include "programmer/RunOutput.h"
 #include "programmer/StreamDialogs.h"
 
@@ -62,6 +63,11 @@ void Bench::addRadio(const QString& label, const QString& port, serial::CommDriv
     radio->run = std::make_unique<BatchRun>(m_scheduler, driver, *radio->dialogs, *radio->output);
     radio->run->setPortDevices(devices);
     connect(radio->run.get(), &BatchRun::finished, this, [this, index] { radioEnded(index); });
+    // The record is the bench's, not the radio's: said once, without a radio's name.
+    connect(radio->run.get(), &BatchRun::recordProblem, this, [this](const QString& text) {
+        beforeMessage();
+        StreamDialogs(kAppTitle, m_err).showMessage(text);
+    });
     m_radios.push_back(std::move(radio));
 }
 
@@ -69,6 +75,7 @@ void Bench::start(const CommandLine& cmd, const QString& iniFileName) {
     for (const auto& radio : m_radios) {
         CommandLine own = cmd;
         own.port = radio->port;
+        radio->run->setRecord(m_record);
         radio->run->start(own, iniFileName, radio->trace);
     }
     radioFinished();

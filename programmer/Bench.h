@@ -15,6 +15,7 @@
 namespace programmer {
 
 class BatchRun;
+class RunRecord;
 class StreamDialogs;
 struct CommandLine;
 
@@ -36,6 +37,8 @@ public:
     // that name opens, trace is its line trace, if any.
     void addRadio(const QString& label, const QString& port, serial::CommDriver& driver,
                   const serial::PortDevices* devices, serial::LineTrace* trace);
+    // The run record that gets each radio's line as its run ends; none keeps no record.
+    void setRecord(RunRecord* record) { m_record = record; }
     // Starts every radio's run with the file and options of cmd.
     void start(const CommandLine& cmd, const QString& iniFileName);
     // A signal stops every radio's run as Cancel would.
@@ -66,6 +69,7 @@ private:
     platform::Scheduler& m_scheduler;
     OutputStream m_out;
     std::FILE* m_err;
+    RunRecord* m_record = nullptr;
     std::vector<std::unique_ptr<Radio>> m_radios;
     static constexpr platform::TimeNs kRedrawInterval = platform::ms(100);
     int m_blockLines = 0;  // lines of the redrawn block on the terminal now

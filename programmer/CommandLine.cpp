@@ -6,12 +6,14 @@
 
 namespace programmer {
 
-// %1 is the --port option and %2 the end of the exit statuses, in this system's words.
+// %1 is the --port option, %2 the end of the exit statuses and %3 the --record option, in this
+// system's words.
 
 const char kRadloadUsage[] =
-    "Usage: radload [--trace FILE]\n"
-    "       radload --program FILE [--port PORT ...] [--retain | --no-retain] [--trace FILE]\n"
+    "Usage: radload [--trace FILE] [--record FILE]\n"
+    "       radload --program FILE [--port PORT ...] [--retain | --no-retain] [OPTION ...]\n"
     "       radload --list-ports\n"
+    "       radload --record-show [N] [--record FILE]\n"
     "\n"
     "Programs a firmware image into a VORLIX radio on the service cable. Without --program\n"
     "it is the windowed program. With --program it programs one radio from the terminal,\n"
@@ -26,6 +28,10 @@ const char kRadloadUsage[] =
     "  --trace FILE    write every byte sent and received, with its time, its direction and\n"
     "                  its step, to FILE; with two or more ports FILE holds %p, which each\n"
     "                  radio's trace replaces by its port (trace-%p.txt: trace-COM2.txt)\n"
+    "%3"
+    "  --record-show [N]\n"
+    "                  print the run record's last N runs (default 20) as a table, then\n"
+    "                  leave\n"
     "  --list-ports    list the serial devices found and what COM1 to COM4 open (and why),\n"
     "                  then leave\n"
     "  --help          show this text and leave\n"
@@ -34,12 +40,15 @@ const char kRadloadUsage[] =
     "Exit status of --program: 0 done; 2 the port cannot be opened; 3 the radio does not\n"
     "respond or fails the handshake; 4 boot.obj missing or broken; 5 the object file missing\n"
     "or broken; 6 the radio stopped answering (time-out); 7 the trace file cannot be written;\n"
-    "%2";
+    "%2"
+    "A run record that cannot be written is said once on standard error and changes no exit\n"
+    "status.\n";
 
 QString radloadUsage() {
     return QString::fromUtf8(kRadloadUsage)
         .arg(QString::fromUtf8(SystemWords::portOption()),
-             QString::fromUtf8(SystemWords::exitStatusEnd()));
+             QString::fromUtf8(SystemWords::exitStatusEnd()),
+             QString::fromUtf8(SystemWords::recordOption()));
 }
 
 namespace {
@@ -107,6 +116,25 @@ CommandLine parseCommandLine(const QStringList& args) {
             cmd.ports << port;
         } else if (a == QLatin1String("--list-ports")) {
             cmd.listPorts = true;
+        } else if (a == QLatin1String("--record")) {
+            cmd.recordPath = value(i, a);
+            if (cmd.error.isEmpty() && cmd.recordPath.isEmpty()) {
+                cmd.error = QStringLiteral("--record needs a file name");
+            }
+        } else if (a == QLatin1String("--record-show")) {
+            cmd.recordShow = kRecordShowLines;
+            // The number is optional: only a word of digits after it is one.
+            if (i + 1 < args.size() && !args[i + 1].isEmpty() && args[i + 1][0].isDigit()) {
+                bool ok = false;
+                const int n = args[++i].toInt(&ok);
+                if (!ok || n < 1) {
+                    cmd.error = QStringLiteral(
+                                    "--record-show takes a number of runs from 1, not "
+                                    "\"%1\"")
+                                    .arg(args[i]);
+                }
+                cmd.recordShow = n;
+            }
         } else if (a == QLatin1String("--retain")) {
             cmd.retain = true;
         } else if (a == QLatin1String("--no-retain")) {
@@ -118,8 +146,13 @@ CommandLine parseCommandLine(const QStringList& args) {
         }
     }
     if (cmd.error.isEmpty() && cmd.listPorts &&
-        (cmd.batch() || cmd.port || cmd.retain || !cmd.tracePath.isEmpty())) {
+        (cmd.batch() || cmd.port || cmd.retain || !cmd.tracePath.isEmpty() ||
+         !cmd.recordPath.isEmpty() || cmd.recordShow)) {
         cmd.error = QStringLiteral("--list-ports goes alone");
+    }
+    if (cmd.error.isEmpty() && cmd.recordShow &&
+        (cmd.batch() || cmd.port || cmd.retain || !cmd.tracePath.isEmpty())) {
+        cmd.error = QStringLiteral("--record-show goes alone, or with --record FILE");
     }
     if (cmd.error.isEmpty() && !cmd.batch() && (cmd.port || cmd.retain)) {
         cmd.error = QStringLiteral("--port, --retain and --no-retain go with --program");

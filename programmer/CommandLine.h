@@ -15,11 +15,16 @@ struct CommandLine {
     QString tracePath;            // --trace FILE; with two or more ports a pattern with %p
     bool help = false;
     bool version = false;
-    bool listPorts = false;  // --list-ports: the devices and what COM1 to COM4 open
-    QString error;           // what is wrong with the command line, if anything
+    bool listPorts = false;         // --list-ports: the devices and what COM1 to COM4 open
+    QString recordPath;             // --record FILE: the run record in place of the usual one
+    std::optional<int> recordShow;  // --record-show [N]: the record's last N lines
+    QString error;                  // what is wrong with the command line, if anything
 
     bool batch() const { return !programFile.isEmpty(); }
 };
+
+// The lines --record-show prints when no number follows it.
+constexpr int kRecordShowLines = 20;
 
 CommandLine parseCommandLine(const QStringList& args);
 // The trace file of one radio of a bench: %p in the pattern replaced by the port as a file

@@ -11,6 +11,8 @@ struct SystemWords {
     static const char* portOption();
     // The end of --help's exit statuses, from the wrong command line on.
     static const char* exitStatusEnd();
+    // The --record option of --help, with where the run record is unless it is named.
+    static const char* recordOption();
     // The devices --port takes besides COM1 to COM4, for a message: "a device path such as
     // /dev/ttyUSB0".
     static QString otherDevices();

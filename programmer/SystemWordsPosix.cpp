@@ -17,6 +17,14 @@ const char* SystemWords::exitStatusEnd() {
            "settings file is never written.\n";
 }
 
+const char* SystemWords::recordOption() {
+    return "  --record FILE   the run record to add each run's line to (and --record-show to\n"
+           "                  read): one CSV line for every run that touched a radio, done or\n"
+           "                  not (default: the file named by key File of section [Record] of the\n"
+           "                  settings file, else radload-runs.csv in $XDG_DATA_HOME/vorlix, else\n"
+           "                  in ~/.local/share/vorlix)\n";
+}
+
 QString SystemWords::otherDevices() {
     return QStringLiteral("a device path such as /dev/ttyUSB0");
 }

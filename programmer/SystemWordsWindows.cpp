@@ -19,6 +19,13 @@ const char* SystemWords::exitStatusEnd() {
            "never written.\n";
 }
 
+const char* SystemWords::recordOption() {
+    return "  --record FILE   the run record to add each run's line to (and --record-show to\n"
+           "                  read): one CSV line for every run that touched a radio, done or\n"
+           "                  not (default: the file named by key File of section [Record] of the\n"
+           "                  settings file, else %LOCALAPPDATA%\\VORLIX\\radload-runs.csv)\n";
+}
+
 QString SystemWords::otherDevices() {
     return QStringLiteral("another COM port such as COM7 or \\\\.\\COM12");
 }

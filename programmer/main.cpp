@@ -4,6 +4,8 @@
 //   radload --program FILE [--port PORT] [--retain | --no-retain] [--trace FILE]
 //                                          one radio from the terminal
 //   radload --list-ports                   the serial devices and what COM1 to COM4 open
+//   radload --record-show [N]              the run record's last runs
+// --record FILE names the run record in place of the usual one.
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
@@ -27,6 +29,7 @@
 #include "programmer/Locations.h"
 #include "programmer/PortListing.h"
 #include "programmer/RadLoad.h"
+#include "programmer/RunRecord.h"
 #include "programmer/StreamDialogs.h"
 #include "serial/LineTrace.h"
 #include "serial/PortDevices.h"
@@ -94,8 +97,13 @@ int runFromTerminal(int argc, char** argv, programmer::CommandLine cmd) {
         return programmer::BatchExit::kTraceFile;
     }
     reportSettingsFile(dialogs);
+    programmer::RunRecord record(
+        programmer::runRecordPath(programmer::settingsFilePath(), cmd.recordPath));
     programmer::BatchRun run(scheduler, line->driver(), dialogs, stdout);
     run.setPortDevices(&devices);
+    run.setRecord(&record);
+    QObject::connect(&run, &programmer::BatchRun::recordProblem, &run,
+                     [&dialogs](const QString& text) { dialogs.showMessage(text); });
     QObject::connect(&run, &programmer::BatchRun::finished, &app, &QCoreApplication::exit);
     // Ctrl-C, a kill or the terminal going away stop the run as Cancel does.
     platform::SignalWatcher stopSignals(platform::SignalWatcher::programStops());
@@ -131,7 +139,10 @@ int runBench(int argc, char** argv, const programmer::CommandLine& cmd) {
         lines.push_back(std::move(line));
         ports.push_back(port);
     }
+    programmer::RunRecord record(
+        programmer::runRecordPath(programmer::settingsFilePath(), cmd.recordPath));
     programmer::Bench bench(scheduler, stdout, stderr);
+    bench.setRecord(&record);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         bench.addRadio(cmd.ports[static_cast<int>(i)], ports[i], lines[i]->driver(),
                        devices[i].get(), lines[i]->trace());
@@ -233,6 +244,26 @@ int main(int argc, char** argv) {
                                            "not valid UTF-8 text; choose another name\n")
                                 .arg(platform::escapedFileName(*name)));
         return programmer::BatchExit::kTraceFile;
+    }
+    if (cmd.recordShow) {
+        QCoreApplication core(argc, argv);
+        const programmer::RunRecord record(
+            programmer::runRecordPath(programmer::settingsFilePath(), cmd.recordPath));
+        const programmer::RunRecord::Contents contents = record.read();
+        const QByteArray shown = QDir::toNativeSeparators(record.path()).toLocal8Bit();
+        if (!contents.problem.isEmpty()) {
+            std::fprintf(stderr, "radload: %s\n", contents.problem.toLocal8Bit().constData());
+        }
+        if (contents.lines.empty()) {
+            if (contents.problem.isEmpty()) {
+                std::printf("No run is recorded in %s yet.\n", shown.constData());
+            }
+            return contents.problem.isEmpty() ? 0 : 1;
+        }
+        std::fputs(
+            programmer::runRecordTable(contents.lines, *cmd.recordShow).toLocal8Bit().constData(),
+            stdout);
+        return 0;
     }
     if (cmd.listPorts) {
         QCoreApplication core(argc, argv);

@@ -70,6 +70,7 @@ public:
         radload.set("VORLIX_COM1", portDevice.isEmpty() ? device : portDevice)
             .set("VORLIX_COM2", path("no-such-device-2"))
             .set("XDG_CONFIG_HOME", path("config"))
+            .set("XDG_DATA_HOME", path("data"))
             .unset("DISPLAY")
             // Nothing of the desktop session is needed, and nothing may be said of its absence.
             .unset("XDG_RUNTIME_DIR")

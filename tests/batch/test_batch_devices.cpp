@@ -43,7 +43,10 @@ struct Shop {
         if (!com2.isEmpty()) {
             p.set("VORLIX_COM2", com2);
         }
-        p.set("XDG_CONFIG_HOME", path("config")).unset("DISPLAY").inFolder(dir.path());
+        p.set("XDG_CONFIG_HOME", path("config"))
+            .set("XDG_DATA_HOME", path("data"))
+            .unset("DISPLAY")
+            .inFolder(dir.path());
         return p.run(kDeadlineMs, at);
     }
 };

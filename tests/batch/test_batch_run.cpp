@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,7 @@
 #include "programmer/Bench.h"
 #include "programmer/CommandLine.h"
 #include "programmer/PortListing.h"
+#include "programmer/RunRecord.h"
 #include "programmer/StreamDialogs.h"
 #include "radiosim/RadioModel.h"
 #include "radiosim/SimulatedDriver.h"
@@ -263,6 +265,104 @@ private Q_SLOTS:
                      r.err.text().contains("Nothing was sent to the radio."),
                  qPrintable(r.err.text()));
         QVERIFY(!r.out.text().contains("Loading boot code"));
+    }
+
+    // Every run that touched the radio is one line of the record, made before the run's last
+    // line, with its outcome, pages and the hash of the file; a file refused before the port
+    // opened touched no radio and leaves none. The exit status is the run's.
+    void eachRunThatTouchedTheRadioIsALineOfTheRecord_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("outcome");  // empty: no line
+        QTest::addColumn<int>("pages");
+        QTest::newRow("done") << "" << 0 << "done" << 1;
+        QTest::newRow("time-out") << "no-data-ack" << 6 << "stopped" << 0;
+        QTest::newRow("port refused") << "port" << 2 << "stopped" << 0;
+        QTest::newRow("signal") << "signal" << 143 << "cancelled" << 0;
+        QTest::newRow("damaged file") << "damaged" << 5 << "" << 0;
+    }
+    void eachRunThatTouchedTheRadioIsALineOfTheRecord() {
+        QFETCH(QString, setup);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
+        QFETCH(int, pages);
+        BatchRig r;
+        programmer::RunRecord record(r.dir.filePath("data/runs.csv"));
+        r.run.setRecord(&record);
+        QString lastLineWhenRecorded;
+        connect(&record, &programmer::RunRecord::appended, &record,
+                [&] { lastLineWhenRecorded = r.out.text() + r.err.text(); });
+        if (setup == "no-data-ack") {
+            r.radio.setFault(radiosim::Fault::NoDataAck, 2);
+        } else if (setup == "port") {
+            r.faults.fail(testing::FaultyDriver::Call::OpenComm,
+                          serial::CommError(serial::CommError::Code::Busy));
+        } else if (setup == "signal") {
+            connect(&r.run.engine(), &loader::ProgrammingEngine::readyForProgramming, &r.run,
+                    [&] { r.run.stopBySignal(SIGTERM); });
+        } else if (setup == "damaged") {
+            r.write("ONE.OBJ", hexrec::data(0x0100, hexrec::bytes(16, 0x40)) + "\n:1001100000\n");
+        }
+        QCOMPARE(r.programs(QStringLiteral("ONE.OBJ")), status);
+        const std::vector<QStringList> lines = record.read().lines;
+        if (outcome.isEmpty()) {
+            QVERIFY(lines.empty());
+            return;
+        }
+        QCOMPARE(lines.size(), std::size_t(1));
+        const QStringList& f = lines[0];
+        QCOMPARE(f[programmer::RunRecord::Outcome], outcome);
+        QCOMPARE(f[programmer::RunRecord::PagesWritten], QString::number(pages));
+        QCOMPARE(f[programmer::RunRecord::ObjectFile],
+                 QDir::toNativeSeparators(r.dir.filePath("ONE.OBJ")));
+        QCOMPARE(f[programmer::RunRecord::ObjectFileSha256],
+                 programmer::RunRecord::fileSha256(r.dir.filePath("ONE.OBJ")));
+        QCOMPARE(f[programmer::RunRecord::Retain], QString("off"));
+        QCOMPARE(f[programmer::RunRecord::Port], QString("COM1"));
+        // In the record before the run said how it ended.
+        const QString summary = r.run.end()->summary();
+        QVERIFY2(!lastLineWhenRecorded.contains(summary), qPrintable(lastLineWhenRecorded));
+        QVERIFY((r.out.text() + r.err.text()).contains(summary));
+    }
+
+    // A record that cannot be written changes no run and no exit status: it is said once on
+    // the error stream, before the run's last line, and the runs go on.
+    void anUnwritableRecordChangesNoRun() {
+        BatchRig r;
+        QVERIFY(QDir().mkpath(r.dir.filePath("data/runs.csv")));
+        programmer::RunRecord record(r.dir.filePath("data/runs.csv"));
+        r.run.setRecord(&record);
+        int said = 0;
+        connect(&r.run, &programmer::BatchRun::recordProblem, &r.run, [&](const QString& text) {
+            ++said;
+            r.dialogs.showMessage(text);
+        });
+        QCOMPARE(r.programs(QStringLiteral("ONE.OBJ")), BatchExit::kDone);
+        QCOMPARE(said, 1);
+        QVERIFY2(r.err.text().startsWith("RadLoad: The run record ") &&
+                     r.err.text().contains(" cannot be written: it is a directory, not a file"),
+                 qPrintable(r.err.text()));
+        QVERIFY(r.out.text().endsWith("ONE.OBJ programmed on COM1, 1 page, 0:07\n"));
+        QCOMPARE(r.radio.pagesWritten(), std::vector<int>({2}));
+
+        // A bench's radios share the record: said once for all of them.
+        radiosim::RadioModel radios[2];
+        radiosim::SimulatedDriver first(r.scheduler, radios[0]);
+        radiosim::SimulatedDriver second(r.scheduler, radios[1]);
+        Capture err;
+        programmer::RunRecord shared(r.dir.filePath("data/runs.csv"));
+        programmer::Bench bench(r.scheduler, r.out.file, err.file);
+        bench.setRecord(&shared);
+        bench.addRadio(QStringLiteral("radio0"), QStringLiteral("COM1"), first, nullptr, nullptr);
+        bench.addRadio(QStringLiteral("radio1"), QStringLiteral("COM1"), second, nullptr, nullptr);
+        programmer::CommandLine cmd;
+        cmd.programFile = r.dir.filePath("ONE.OBJ");
+        cmd.retain = false;
+        bench.start(cmd, r.dir.filePath("config/RADLOAD.INI"));
+        QVERIFY(r.scheduler.advanceUntil([&] { return bench.isFinished(); }, 60'000));
+        QCOMPARE(bench.exitStatus(), BatchExit::kDone);
+        QCOMPARE(err.text().count("The run record"), 1);
+        QVERIFY2(err.text().startsWith("RadLoad: The run record "), qPrintable(err.text()));
     }
 
     // A bench's status is that of its first radio that failed, in the order given, whatever

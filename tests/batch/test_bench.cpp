@@ -18,6 +18,7 @@ constexpr int kDeadlineMs = 120'000;
 // radload in dir, with no device named in its environment.
 void inShop(testing::ProgramRun& p, const QTemporaryDir& dir) {
     p.set("XDG_CONFIG_HOME", dir.filePath("config"));
+    p.set("XDG_DATA_HOME", dir.filePath("data"));
     for (const char* name : {"VORLIX_COM1", "VORLIX_COM2", "VORLIX_COM3", "VORLIX_COM4"}) {
         p.unset(name);
     }

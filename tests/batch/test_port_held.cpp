@@ -54,6 +54,7 @@ public:
         radload.setArguments({"--program", path("RADIO.OBJ"), "--no-retain"});
         radload.set("VORLIX_COM1", device)
             .set("XDG_CONFIG_HOME", path("config"))
+            .set("XDG_DATA_HOME", path("data"))
             .unset("DISPLAY")
             .inFolder(dir.path());
     }

@@ -82,6 +82,7 @@ private Q_SLOTS:
 
         ProgramRun radload(kRadloadPath, args);
         radload.set("XDG_CONFIG_HOME", dir.filePath("config"))
+            .set("XDG_DATA_HOME", dir.filePath("data"))
             .unset("DISPLAY")
             .inFolder(dir.path())
             .readBy("head", {"-1"}, errorsToo ? Outputs::StandardAndErrors : Outputs::Standard);

@@ -55,6 +55,7 @@ private Q_SLOTS:
         const auto prepare = [&](testing::ProgramRun& radload) {
             radload.set("VORLIX_COM1", device)
                 .set("XDG_CONFIG_HOME", dir.filePath("config"))
+                .set("XDG_DATA_HOME", dir.filePath("data"))
                 .unset("DISPLAY")
                 .inFolder(dir.path());
         };
