@@ -153,9 +153,16 @@ void MainWindow::buildMenu() {
     m_radioMenu = menu("radioMenu", QStringLiteral("&Radio"));
     m_programAction = item(m_radioMenu, "programAction", QStringLiteral("&Program"));
     m_programAction->setEnabled(false);
+    // Enabled with Program: a bench needs the file too.
+    m_benchAction = item(m_radioMenu, "benchAction", QStringLiteral("Program &Bench\u2026"));
+    m_benchAction->setEnabled(false);
     m_retainAction =
         item(m_radioMenu, "retainAction", QStringLiteral("&Retain User Programming Info"));
+    m_radioSeparator = separator(m_radioMenu, "radioSeparator");
+    m_recordAction = item(m_radioMenu, "recordAction", QStringLiteral("R&un Record\u2026"));
     onTriggered(m_programAction, &MainWindow::programRadio);
+    onTriggered(m_benchAction, &MainWindow::showBench);
+    onTriggered(m_recordAction, &MainWindow::showRunRecord);
     checkItem(m_retainAction);
 
     m_optionsMenu = menu("optionsMenu", QStringLiteral("&Options"));
@@ -267,6 +274,14 @@ void MainWindow::showRunEnd(const loader::RunEnd& end) {
     fitToStatusLine();
 }
 
+void MainWindow::showRecordProblem(const QString& problem) {
+    const QString text = QStringLiteral("%1 (%2)").arg(m_statusLine->text(), problem);
+    m_statusLine->setText(text);
+    m_statusLine->setToolTip(text);
+    m_statusLine->setAccessibleDescription(text);
+    fitToStatusLine();
+}
+
 QString MainWindow::statusLine() const {
     return m_statusLine->text();
 }
@@ -335,6 +350,7 @@ void MainWindow::openFile() {
     m_programFolder = folder;
     m_openDialog.fileName = file.absoluteFilePath();
     m_programAction->setEnabled(true);
+    m_benchAction->setEnabled(true);
 }
 
 void MainWindow::exit() {
@@ -358,6 +374,23 @@ void MainWindow::programRadio() {
         return;
     }
     m_programmingWindow->exec();
+}
+
+void MainWindow::showBench() {
+    // One bench window: a second choice brings it to the front.
+    if (m_benchWindow) {
+        m_benchWindow->show();
+        m_benchWindow->raise();
+        m_benchWindow->activateWindow();
+    }
+}
+
+void MainWindow::showRunRecord() {
+    if (m_recordWindow) {
+        m_recordWindow->show();
+        m_recordWindow->raise();
+        m_recordWindow->activateWindow();
+    }
 }
 
 void MainWindow::choosePort() {
@@ -441,11 +474,12 @@ void MainWindow::readSettings() {
     m_saveSettingsAction->setChecked(stored.saveOnExit);
     m_retainAction->setChecked(stored.retain);
     m_portName = stored.portName;
+    m_benchPorts = stored.benchPorts;
 }
 
 void MainWindow::writeSettings(bool save, platform::Dialogs* teller) {
     if (SettingsFile(m_iniFileName)
-            .store({m_defaultDir, save, m_retainAction->isChecked(), m_portName})) {
+            .store({m_defaultDir, save, m_retainAction->isChecked(), m_portName, m_benchPorts})) {
         return;
     }
     // Only an Open can bring such a folder: one read from the file came out of a line of it.

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include "loader/RunEnd.h"
 #include "loader/RunSettings.h"
@@ -31,8 +32,9 @@ class PortDialog;
 // closing it stores them.
 //
 // Its menus and items carry object names for whoever drives the window from outside
-// (fileMenu, openAction, exitAction, radioMenu, programAction, retainAction, optionsMenu,
-// portAction, devicesAction, saveSettingsAction, helpMenu, contentsAction, aboutAction), as do
+// (fileMenu, openAction, exitAction, radioMenu, programAction, benchAction, retainAction,
+// recordAction, optionsMenu, portAction, devicesAction, saveSettingsAction, helpMenu,
+// contentsAction, aboutAction), as do
 // its pictures and labels (radioPicture, logo, fileCaption, fileLabel, statusLine).
 class MainWindow : public QMainWindow, public loader::RunSettings {
     Q_OBJECT
@@ -56,6 +58,15 @@ public:
     void attachWindows(AboutBox* aboutBox, PortDialog* portDialog, QDialog* programmingWindow);
     // The Serial Devices dialog, which Options, Serial Devices shows.
     void attachDevicesDialog(QDialog* devicesDialog) { m_devicesDialog = devicesDialog; }
+    // The bench window (Radio, Program Bench) and the run record's window (Radio, Run
+    // Record): each shown beside this one, brought to the front when it is up already.
+    void attachBenchWindow(QWidget* benchWindow) { m_benchWindow = benchWindow; }
+    void attachRecordWindow(QWidget* recordWindow) { m_recordWindow = recordWindow; }
+
+    // The bench window's rows' ports: read with the settings, stored with them at a close
+    // while "Save Settings on Exit" is checked.
+    const QStringList& benchPorts() const { return m_benchPorts; }
+    void setBenchPorts(const QStringList& ports) { m_benchPorts = ports; }
 
     // loader::RunSettings
     QString portName() const override { return m_portName; }
@@ -77,6 +88,8 @@ public:
     // programmed on COM1, 455 pages, 1:23", "Stopped at page 36: Time out error 2!". An end
     // longer than the window is wide takes more rows, and the window grows by them.
     void showRunEnd(const loader::RunEnd& end);
+    // The run record could not take the run just shown: said after its end.
+    void showRecordProblem(const QString& problem);
     QString statusLine() const;
 
     // Stores the settings as a close does and hides the window, asking nothing: a failed
@@ -104,6 +117,8 @@ private:
     void openFile();
     void exit();
     void programRadio();
+    void showBench();
+    void showRunRecord();
     void choosePort();
     void chooseDevices();
     void showHelpContents();
@@ -122,6 +137,9 @@ private:
     PortDialog* m_portDialog = nullptr;
     QDialog* m_programmingWindow = nullptr;
     QDialog* m_devicesDialog = nullptr;
+    QWidget* m_benchWindow = nullptr;
+    QWidget* m_recordWindow = nullptr;
+    QStringList m_benchPorts;
 
     QString m_portName;
     QString m_programFile;
@@ -136,7 +154,10 @@ private:
     QAction* m_exitAction = nullptr;
     QMenu* m_radioMenu = nullptr;
     QAction* m_programAction = nullptr;
+    QAction* m_benchAction = nullptr;
     QAction* m_retainAction = nullptr;
+    QAction* m_radioSeparator = nullptr;
+    QAction* m_recordAction = nullptr;
     QMenu* m_optionsMenu = nullptr;
     QAction* m_portAction = nullptr;
     QAction* m_devicesAction = nullptr;

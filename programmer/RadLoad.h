@@ -4,26 +4,31 @@
 #include "platform/HelpViewer.h"
 #include "platform/Platform.h"
 #include "programmer/AboutBox.h"
+#include "programmer/BenchWindow.h"
 #include "programmer/Locations.h"
 #include "programmer/MainWindow.h"
 #include "programmer/OpenDialog.h"
 #include "programmer/PortDialog.h"
 #include "programmer/ProgrammingWindow.h"
+#include "programmer/RunRecord.h"
+#include "programmer/RunRecordWindow.h"
 #include "programmer/SerialDevicesDialog.h"
 #include "serial/CommDriver.h"
 #include "serial/PortDevices.h"
 #include "serial/SerialPort.h"
 #include "serial/SystemDeviceList.h"
 
+#include <functional>
 #include <memory>
 
 namespace programmer {
 
-// The windowed program: its help engine, the port object, the programming engine and the
-// four windows, the main window created first, all kept until it ends. Only the main window
-// is ever shown by the program itself; the menu commands show the others. What it talks to
-// (time, message boxes, the serial driver, the file dialog, the settings file) is handed in,
-// so a test runs the very same program.
+// The windowed program: its help engine, the port object, the programming engine, the run
+// record and the windows, the main window created first, all kept until it ends. Only the
+// main window is ever shown by the program itself; the menu commands show the others. What it
+// talks to (time, message boxes, the serial driver and the bench's drivers, the file dialog,
+// the settings file, the run record, the file manager) is handed in, so a test runs the very
+// same program.
 class RadLoad {
 public:
     struct Options {
@@ -33,7 +38,16 @@ public:
         // The machine's serial devices, as the Serial Devices dialog lists them.
         std::shared_ptr<const serial::SerialDeviceList> deviceList =
             std::make_shared<serial::SystemDeviceList>();
+        // The run record every run that touched a radio goes into; empty keeps none.
+        QString recordPath;
+        // The drivers of the bench window's radios; without them its radios cannot start.
+        BenchWindow::DriverFactory benchDrivers;
+        // Shows a folder in the system's file manager (the run record's Open Folder).
+        std::function<void(const QString&)> openFolder = showFolder;
     };
+
+    // Opens folder in the system's file manager.
+    static void showFolder(const QString& folder);
 
     RadLoad(const platform::Platform& p, serial::CommDriver& driver, Options options);
     ~RadLoad();
@@ -56,23 +70,33 @@ public:
     PortDialog& portDialog() { return m_portDialog; }
     SerialDevicesDialog& devicesDialog() { return m_devicesDialog; }
     ProgrammingWindow& programmingWindow() { return m_programmingWindow; }
+    BenchWindow& benchWindow() { return m_benchWindow; }
+    RunRecordWindow& recordWindow() { return m_recordWindow; }
+    RunRecord& record() { return m_record; }
     const loader::ProgrammingEngine& engine() const { return m_engine; }
     const serial::SerialPort& port() const { return m_port; }
     platform::HelpViewer& helpViewer() { return m_help; }
 
 private:
+    // The run's line in the record: what to tell the user when it could not go in.
+    QString recordRun(const loader::RunEnd& end);
+
     platform::HelpViewer m_help;
     serial::SerialPort m_port;
     // What the port names open, from the same settings file; the dialogs show it, the driver
     // handed in opens it.
     serial::PortDevices m_devices;
     std::shared_ptr<const serial::SerialDeviceList> m_deviceList;
+    RunRecord m_record;
+    bool m_recording;
     MainWindow m_mainWindow;
     AboutBox m_aboutBox;
     PortDialog m_portDialog;
     SerialDevicesDialog m_devicesDialog;
     loader::ProgrammingEngine m_engine;
     ProgrammingWindow m_programmingWindow;
+    BenchWindow m_benchWindow;
+    RunRecordWindow m_recordWindow;
 };
 
 }  // namespace programmer

@@ -1,5 +1,7 @@
 #include "SettingsFile.h"
 
+#include <algorithm>
+
 #include "platform/IniFile.h"
 
 namespace programmer {
@@ -12,6 +14,23 @@ const QString kDefaultDir = QStringLiteral("DefaultDir");
 const QString kRetain = QStringLiteral("Retain");
 const QString kSettings = QStringLiteral("Settings");
 const QString kPort = QStringLiteral("Port");
+const QString kBench = QStringLiteral("Bench");
+// A row's key in section Bench: Port1, Port2, ...
+QString benchKey(int row) {
+    return QStringLiteral("Port%1").arg(row + 1);
+}
+// The bench's keys in the file, in order, up to the first that is missing.
+QStringList benchValues(const platform::IniFile& ini) {
+    QStringList values;
+    const QString missing = QStringLiteral("\n");  // no value read from a line can hold it
+    for (int row = 0;; ++row) {
+        const QString value = ini.readString(kBench, benchKey(row), missing);
+        if (value == missing) {
+            return values;
+        }
+        values << value;
+    }
+}
 // DefaultDir's value when the file has none: the mark of a first start.
 const QString kFirstStartMark = QStringLiteral("ERROR");
 const QString kFirstStartDir = QStringLiteral("c:\\");
@@ -23,7 +42,7 @@ StoredSettings SettingsFile::load(bool writeFirstStart) const {
     platform::IniFile ini(m_path);
     if (ini.readString(kFile, kDefaultDir, kFirstStartMark) == kFirstStartMark) {
         if (!writeFirstStart) {
-            return {kFirstStartDir, true, true, kDefaultPort};
+            return {kFirstStartDir, true, true, kDefaultPort, {}};
         }
         ini.writeString(kOptions, kRetain, QStringLiteral("1"));
         ini.writeString(kOptions, kSettings, QStringLiteral("1"));
@@ -35,6 +54,11 @@ StoredSettings SettingsFile::load(bool writeFirstStart) const {
     values.saveOnExit = ini.readBool(kOptions, kSettings, true);
     values.retain = ini.readBool(kOptions, kRetain, true);
     values.portName = ini.readString(kOptions, kPort, kDefaultPort);
+    for (const QString& port : benchValues(ini)) {
+        if (!port.isEmpty()) {
+            values.benchPorts << port;
+        }
+    }
     return values;
 }
 
@@ -47,7 +71,12 @@ bool SettingsFile::store(const StoredSettings& values) const {
     ini.writeBool(kOptions, kRetain, values.retain);
     ini.writeString(kOptions, kSettings, QStringLiteral("1"));
     ini.writeString(kOptions, kPort, values.portName);
-    return ini.writeString(kFile, kDefaultDir, values.defaultDir);
+    const bool folderKept = ini.writeString(kFile, kDefaultDir, values.defaultDir);
+    const int stored = static_cast<int>(benchValues(ini).size());
+    for (int row = 0; row < std::max(stored, int(values.benchPorts.size())); ++row) {
+        ini.writeString(kBench, benchKey(row), values.benchPorts.value(row));
+    }
+    return folderKept;
 }
 
 }  // namespace programmer

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace programmer {
 
@@ -10,9 +11,12 @@ struct StoredSettings {
     bool saveOnExit = true;  // "Save Settings on Exit"
     bool retain = true;      // "Retain User Programming Info"
     QString portName;        // the port the next run opens
+    QStringList benchPorts;  // the ports of the bench window's rows, in order
 };
 
-// RADLOAD.INI: section File with DefaultDir, section Options with Retain, Settings and Port.
+// RADLOAD.INI: section File with DefaultDir, section Options with Retain, Settings and Port,
+// section Bench with Port1, Port2, ... for the bench window's rows (an empty value is no row;
+// an older copy of the program never reads the section).
 // Every read and write goes to the file at once; a write the system refuses throws
 // platform::IniWriteError ("Unable to write to <file>").
 class SettingsFile {
@@ -26,9 +30,11 @@ public:
     // values, written to the file first when writeFirstStart is set (a failed write then
     // throws before anything is read) and only assumed otherwise.
     StoredSettings load(bool writeFirstStart) const;
-    // What the close stores: with saveOnExit all four values, else only Settings=0. A value
-    // the file cannot hold as it is (platform::IniFile::unheld) is not written and the file keeps
-    // what it had; the result is false when that befell the folder.
+    // What the close stores: with saveOnExit all four values and the bench's ports (a file
+    // that has no section Bench gets one only for a bench with rows; a key of a row that has
+    // gone is emptied), else only Settings=0. A value the file cannot hold as it is
+    // (platform::IniFile::unheld) is not written and the file keeps what it had; the result is
+    // false when that befell the folder.
     bool store(const StoredSettings& values) const;
 
 private:

@@ -34,6 +34,7 @@
 #include "serial/LineTrace.h"
 #include "serial/PortDevices.h"
 #include "serial/RadioLine.h"
+#include "serial/SystemCommDriver.h"
 #include "serial/SystemDeviceList.h"
 
 namespace {
@@ -172,7 +173,13 @@ int runWindows(int argc, char** argv, const programmer::CommandLine& cmd) {
     reportSettingsFile(dialogs);
     const platform::Platform platform{scheduler, dialogs};
 
-    programmer::RadLoad radload(platform, line->driver(), {});
+    programmer::RadLoad::Options options;
+    options.recordPath = programmer::runRecordPath(programmer::settingsFilePath(), cmd.recordPath);
+    // Each radio of the bench window on a driver of its own, on the devices its port opens.
+    options.benchDrivers = [&scheduler](const serial::PortDevices& portDevices) {
+        return serial::makeSystemCommDriver(scheduler, portDevices.lookup());
+    };
+    programmer::RadLoad radload(platform, line->driver(), options);
     serial::LineTrace* trace = line->trace();
     if (trace) {
         trace->setStepProvider([&radload] { return radload.engine().stepDescription(); });

@@ -101,6 +101,14 @@ inline QString touch(const QString& path) {
     return path;
 }
 
+// A radio of the bench window: a simulated radio on a driver of its own, behind the one
+// fault-injecting driver, made when its row is made.
+struct BenchRadio {
+    radiosim::RadioModel radio;
+    std::unique_ptr<radiosim::SimulatedDriver> line;
+    testing::FaultyDriver* faults = nullptr;  // the row's driver, as long as its row is there
+};
+
 struct MainRig {
     QTemporaryDir dir;
     platform::RecordingDialogs dialogs{QStringLiteral("RadLoad")};
@@ -113,6 +121,12 @@ struct MainRig {
     // No serial device unless a test lists one: the windows never depend on the machine's.
     std::shared_ptr<FixedDeviceList> devices = std::make_shared<FixedDeviceList>();
     QString iniPath = dir.filePath(QStringLiteral("config/RADLOAD.INI"));
+    QString recordPath = dir.filePath(QStringLiteral("data/radload-runs.csv"));
+    // The bench window's radios in the order their rows were made; a test switches a fault
+    // on for the next ones with prepareBenchRadio.
+    std::vector<std::unique_ptr<BenchRadio>> benchRadios;
+    std::function<void(BenchRadio&)> prepareBenchRadio;
+    QStringList openedFolders;  // what Open Folder asked the file manager to show
     QStringList helpDirs{QStringLiteral(VORLIX_SOURCE_DIR "/programmer")};
     std::unique_ptr<programmer::RadLoad> app;
     QString startDir = QDir::currentPath();
@@ -120,6 +134,7 @@ struct MainRig {
     MainRig() = default;
     ~MainRig() {
         app.reset();
+        benchRadios.clear();
         QDir::setCurrent(startDir);
     }
 
@@ -131,6 +146,19 @@ struct MainRig {
         o.helpDirs = helpDirs;
         o.chooser = files.chooser();
         o.deviceList = devices;
+        o.recordPath = recordPath;
+        o.benchDrivers = [this](const serial::PortDevices&) {
+            auto radio = std::make_unique<BenchRadio>();
+            radio->line = std::make_unique<radiosim::SimulatedDriver>(scheduler, radio->radio);
+            auto driver = std::make_unique<testing::FaultyDriver>(*radio->line);
+            radio->faults = driver.get();
+            if (prepareBenchRadio) {
+                prepareBenchRadio(*radio);
+            }
+            benchRadios.push_back(std::move(radio));
+            return std::unique_ptr<serial::CommDriver>(std::move(driver));
+        };
+        o.openFolder = [this](const QString& folder) { openedFolders << folder; };
         app = std::make_unique<programmer::RadLoad>(platform, faults, o);
         app->show();
         return *app;

@@ -3,12 +3,14 @@
 // a window or a dialog, and no control that is hidden.
 #include <QAccessible>
 #include <QMenu>
+#include <QPushButton>
 #include <QtTest>
 #include <cstdint>
 #include <vector>
 
 #include "MainRig.h"
 #include "ProgrammingRig.h"
+#include "programmer/RunRecord.h"
 #include "tests/AccessibleTree.h"
 
 using accessibletest::Walk;
@@ -28,6 +30,8 @@ enum class Window {
     ProgrammingWriting,
     Help,
     HelpScrolled,
+    Bench,
+    Record,
 };
 
 struct Exposed {
@@ -68,7 +72,10 @@ const Exposed kWindows[] = {
      {
          "PopupMenu \"Radio\"",
          "  MenuItem \"Program\" [disabled]",
+         "  MenuItem \"Program Bench\u2026\" [disabled]",
          "  MenuItem \"Retain User Programming Info\" [checkable checked]",
+         "  Separator \"\" [disabled]",
+         "  MenuItem \"Run Record\u2026\"",
      }},
     {Window::OptionsMenu,
      "Options menu open",
@@ -206,6 +213,116 @@ const Exposed kWindows[] = {
          "  Button \"Contents\" [focusable]",
          "  Button \"Back\" [disabled focusable]",
      }},
+    // Each row read as one sentence where the row begins, with all its radio said in its
+    // description.
+    {Window::Bench,
+     "bench window after a run",
+     {
+         "Window \"Program Bench\"",
+         "  StaticText \"File:\" [read-only]",
+         "  StaticText \"<folder>/RADIO.OBJ\" (<folder>/RADIO.OBJ) [read-only]",
+         "  StaticText \"Retain User Programming Info:\" [read-only]",
+         "  StaticText \"on\" [read-only]",
+         "  Tree \"Radios\" [focusable]",
+         "    ColumnHeader \"Port\"",
+         "    ColumnHeader \"Device\"",
+         "    ColumnHeader \"State\"",
+         "    ColumnHeader \"Progress\"",
+         "    ColumnHeader \"Pages\"",
+         "    ColumnHeader \"Time\"",
+         "    TreeItem \"/dev/ttyUSB0, done, 1 page, 0:07\" (done) [focusable]",
+         "    TreeItem \"/dev/ttyUSB0\" [focusable]",
+         "    TreeItem \"done\" [focusable]",
+         "    TreeItem \"100%\" [focusable]",
+         "    TreeItem \"1\" [focusable]",
+         "    TreeItem \"0:07\" [focusable]",
+         "    TreeItem \"/dev/ttyUSB1, Stopped at page 0: Time out error 1!, 0 pages, 0:02\" "
+         "(Stopped at page 0: Time out error 1!\nTime out error 1!) [focusable]",
+         "    TreeItem \"/dev/ttyUSB1\" [focusable]",
+         "    TreeItem \"Stopped at page 0: Time out error 1!\" [focusable]",
+         "    TreeItem \"0%\" [focusable]",
+         "    TreeItem \"0\" [focusable]",
+         "    TreeItem \"0:02\" [focusable]",
+         "    TreeItem \"/dev/ttyUSB2, done, 1 page, 0:07\" (done) [focusable]",
+         "    TreeItem \"/dev/ttyUSB2\" [focusable]",
+         "    TreeItem \"done\" [focusable]",
+         "    TreeItem \"100%\" [focusable]",
+         "    TreeItem \"1\" [focusable]",
+         "    TreeItem \"0:07\" [focusable]",
+         "  Button \"Add Port\u2026\" [focusable]",
+         "  Button \"Remove\" [disabled focusable]",
+         "  Button \"Start\" [focusable]",
+         "  Button \"Cancel\" [disabled focusable]",
+         "  Button \"Close\" [focusable]",
+         "  StaticText \"Bench\" (3 radios: 2 done, 1 stopped) [read-only]",
+     }},
+    // Newest first; a run's whole line in the description of its first cell.
+    {Window::Record,
+     "run record window",
+     {
+         "Window \"Run Record\"",
+         "  StaticText \"Outcome:\" [read-only]",
+         "  ComboBox \"All outcomes\" [focusable]",
+         "  StaticText \"File:\" [read-only]",
+         "  ComboBox \"All files\" [focusable]",
+         "  Tree \"Runs, newest first\" [focusable]",
+         "    ColumnHeader \"Start\"",
+         "    ColumnHeader \"Port\"",
+         "    ColumnHeader \"Device\"",
+         "    ColumnHeader \"Outcome\"",
+         "    ColumnHeader \"Message\"",
+         "    ColumnHeader \"Pages written\"",
+         "    ColumnHeader \"Duration (s)\"",
+         "    ColumnHeader \"Object file\"",
+         "    ColumnHeader \"Retain\"",
+         "    ColumnHeader \"User\"",
+         "    ColumnHeader \"Computer\"",
+         "    ColumnHeader \"Object file SHA-256\"",
+         "    ColumnHeader \"boot.obj SHA-256\"",
+         "    ColumnHeader \"RADLOAD version\"",
+         "    ColumnHeader \"End\"",
+         "    TreeItem \"2024-05-17T14:05:00+02:00\" (Start: 2024-05-17T14:05:00+02:00\nEnd: "
+         "2024-05-17T14:05:04+02:00\nUser: tech\nComputer: bench1\nRADLOAD version: 1.0.0\nObject "
+         "file: /fw/RADIO.OBJ\nObject file SHA-256: aa\nboot.obj SHA-256: bb\nRetain: on\nPort: "
+         "COM4\nDevice: /dev/ttyUSB1\nOutcome: stopped\nMessage: Stopped at page 36: Time out "
+         "error 2!\nPages written: 13\nDuration (s): 4) [focusable]",
+         "    TreeItem \"COM4\" [focusable]",
+         "    TreeItem \"/dev/ttyUSB1\" [focusable]",
+         "    TreeItem \"stopped\" [focusable]",
+         "    TreeItem \"Stopped at page 36: Time out error 2!\" [focusable]",
+         "    TreeItem \"13\" [focusable]",
+         "    TreeItem \"0:04\" [focusable]",
+         "    TreeItem \"/fw/RADIO.OBJ\" [focusable]",
+         "    TreeItem \"on\" [focusable]",
+         "    TreeItem \"tech\" [focusable]",
+         "    TreeItem \"bench1\" [focusable]",
+         "    TreeItem \"aa\" [focusable]",
+         "    TreeItem \"bb\" [focusable]",
+         "    TreeItem \"1.0.0\" [focusable]",
+         "    TreeItem \"2024-05-17T14:05:04+02:00\" [focusable]",
+         "    TreeItem \"2024-05-17T14:03:07+02:00\" (Start: 2024-05-17T14:03:07+02:00\nEnd: "
+         "2024-05-17T14:03:22+02:00\nUser: tech\nComputer: bench1\nRADLOAD version: 1.0.0\nObject "
+         "file: /fw/RADIO.OBJ\nObject file SHA-256: aa\nboot.obj SHA-256: bb\nRetain: on\nPort: "
+         "COM3\nDevice: /dev/ttyUSB0\nOutcome: done\nMessage: RADIO.OBJ programmed on COM3, 49 "
+         "pages, 0:15\nPages written: 49\nDuration (s): 15) [focusable]",
+         "    TreeItem \"COM3\" [focusable]",
+         "    TreeItem \"/dev/ttyUSB0\" [focusable]",
+         "    TreeItem \"done\" [focusable]",
+         "    TreeItem \"RADIO.OBJ programmed on COM3, 49 pages, 0:15\" [focusable]",
+         "    TreeItem \"49\" [focusable]",
+         "    TreeItem \"0:15\" [focusable]",
+         "    TreeItem \"/fw/RADIO.OBJ\" [focusable]",
+         "    TreeItem \"on\" [focusable]",
+         "    TreeItem \"tech\" [focusable]",
+         "    TreeItem \"bench1\" [focusable]",
+         "    TreeItem \"aa\" [focusable]",
+         "    TreeItem \"bb\" [focusable]",
+         "    TreeItem \"1.0.0\" [focusable]",
+         "    TreeItem \"2024-05-17T14:03:22+02:00\" [focusable]",
+         "  Button \"Open Folder\" [focusable]",
+         "  Button \"Close\" [focusable]",
+         "  StaticText \"Run record\" (2 of 2 runs shown, from <record>) [read-only]",
+     }},
     {Window::HelpScrolled,
      "help viewer on a topic longer than the window",
      {
@@ -218,6 +335,57 @@ const Exposed kWindows[] = {
          "  Button \"Back\" [disabled focusable]",
      }},
 };
+
+// The bench window after a run of three radios, the second of which stopped; the run record's
+// window on a record of two runs. The test's folder is shown as <folder>.
+Walk walkBench(Window window) {
+    shelltest::MainRig rig;
+    if (window == Window::Record) {
+        shelltest::writeFile(
+            rig.recordPath,
+            programmer::RunRecord::byteOrderMark() + programmer::RunRecord::headingLine() +
+                "2024-05-17T14:03:07+02:00,2024-05-17T14:03:22+02:00,tech,bench1,1.0.0,"
+                "/fw/RADIO.OBJ,aa,bb,on,COM3,/dev/ttyUSB0,done,"
+                "\"RADIO.OBJ programmed on COM3, 49 pages, 0:15\",49,15\r\n"
+                "2024-05-17T14:05:00+02:00,2024-05-17T14:05:04+02:00,tech,bench1,1.0.0,"
+                "/fw/RADIO.OBJ,aa,bb,on,COM4,/dev/ttyUSB1,stopped,"
+                "Stopped at page 36: Time out error 2!,13,4\r\n");
+        programmer::RadLoad& app = rig.start();
+        rig.action("recordAction")->trigger();
+        // Wide enough for every column, whatever the font.
+        app.recordWindow().resize(4000, 520);
+        QCoreApplication::processEvents();
+        Walk found = accessibletest::walk(&app.recordWindow());
+        for (QString& line : found.lines) {
+            line.replace(QDir::toNativeSeparators(rig.recordPath), QStringLiteral("<record>"));
+        }
+        return found;
+    }
+    QFile::copy(VORLIX_SOURCE_DIR "/programmer/demo/boot.obj", rig.dir.filePath("boot.obj"));
+    shelltest::writeFile(rig.dir.filePath("RADIO.OBJ"),
+                         ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n");
+    rig.prepareBenchRadio = [&rig](shelltest::BenchRadio& r) {
+        if (rig.benchRadios.size() == 1) {
+            r.radio.setFault(radiosim::Fault::NoHeaderAck, 0);
+        }
+    };
+    programmer::RadLoad& app = rig.start();
+    rig.files.choose(rig.dir.filePath("RADIO.OBJ"));
+    rig.action("openAction")->trigger();
+    rig.action("benchAction")->trigger();
+    app.benchWindow().addPorts({"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"});
+    shelltest::find<QPushButton>(app.benchWindow(), "startButton")->click();
+    rig.scheduler.advanceUntil([&] { return !app.benchWindow().isRunning(); }, 60'000);
+    rig.scheduler.advance(programmer::BenchWindow::kRedrawMs);
+    // The list lays its rows out once the window's layout has run.
+    QCoreApplication::processEvents();
+    Walk found = accessibletest::walk(&app.benchWindow());
+    for (QString& line : found.lines) {
+        line.replace(QDir::toNativeSeparators(rig.dir.filePath("RADIO.OBJ")),
+                     QStringLiteral("<folder>/RADIO.OBJ"));
+    }
+    return found;
+}
 
 Walk walkOpenMenu(shelltest::MainRig& rig, const char* name) {
     auto* menu = shelltest::find<QMenu>(rig.window(), name);
@@ -246,6 +414,9 @@ Walk walkProgramming(bool writing) {
 Walk walkWindow(Window window) {
     if (window == Window::ProgrammingReady || window == Window::ProgrammingWriting) {
         return walkProgramming(window == Window::ProgrammingWriting);
+    }
+    if (window == Window::Bench || window == Window::Record) {
+        return walkBench(window);
     }
     // Devices of fixed names, so what the port buttons and the dialog say of them is the same
     // on every machine.

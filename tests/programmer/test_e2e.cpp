@@ -16,10 +16,13 @@
 #include "platform/QtScheduler.h"
 #include "platform/RecordingDialogs.h"
 #include "platform/Scheduler.h"
+#include "platform/VirtualScheduler.h"
 #include "programmer/RadLoad.h"
+#include "programmer/RunRecord.h"
 #include "serial/PortDevices.h"
 #include "serial/QtCommDriver.h"
 #include "tests/EndToEnd.h"
+#include "tests/FaultyDriver.h"
 
 namespace {
 
@@ -151,6 +154,151 @@ private Q_SLOTS:
         QVERIFY2(report.contains("violations: 0"), qPrintable(report));
         const QString difference = expected.differenceFrom(readFile(flashPath));
         QVERIFY2(difference.isEmpty(), qPrintable("RADIO.OBJ: " + difference));
+    }
+
+    // A service shop's bench in the window, in real time on the Qt serial driver: eight
+    // vorlix-sim radios, one that never gets ready and one that stops acknowledging a page,
+    // and a device that is missing. The six good radios hold the file, the faulty ones and the
+    // missing one say why in their rows; closing the window in the middle of a second run
+    // switches every radio off (DTR set, then the port closed, on every line) and leaves no
+    // lock on any device.
+    void benchWindowProgramsEightRadios() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::copy(kDemoFolder + "/RADIO.OBJ", dir.filePath("RADIO.OBJ")));
+        QVERIFY(QFile::copy(kDemoFolder + "/boot.obj", dir.filePath("boot.obj")));
+        const testing::ExpectedFlash expected(readFile(dir.filePath("RADIO.OBJ")));
+        QVERIFY(expected.loaded && expected.pages.size() > 10);
+        const int stopPage = expected.pages[5];
+
+        testing::Simulator sims[8];
+        QStringList devices;
+        for (int i = 0; i < 8; ++i) {
+            QStringList args{"--report", dir.filePath(QStringLiteral("report%1.txt").arg(i)),
+                             "--flash-out", dir.filePath(QStringLiteral("flash%1.bin").arg(i))};
+            if (i == 2) {
+                args << "--fault"
+                     << "no-ready";
+            } else if (i == 5) {
+                args << "--fault" << QStringLiteral("no-data-ack=%1").arg(stopPage);
+            }
+            devices << sims[i].start(args, kDeadlineMs);
+            QVERIFY2(devices.back().startsWith("/dev/"), qPrintable(devices.back()));
+        }
+        const QString missing = dir.filePath("radio-not-plugged-in");
+        const QString iniPath = dir.filePath("config/RADLOAD.INI");
+        const QString recordPath = dir.filePath("runs.csv");
+        const QString startDir = QDir::currentPath();
+        std::vector<std::unique_ptr<serial::QtCommDriver>> lines;
+        std::vector<testing::FaultyDriver*> logs;
+        {
+            platform::RecordingDialogs dialogs(programmer::kAppTitle);
+            platform::QtScheduler scheduler(&dialogs);
+            const serial::PortDevices ports(iniPath);
+            serial::QtCommDriver driver(scheduler, ports.lookup());
+            const platform::Platform platform{scheduler, dialogs};
+            programmer::RadLoad::Options options;
+            options.iniFileName = iniPath;
+            options.helpDirs = {kDemoFolder};
+            options.chooser = [&](QWidget*, const programmer::OpenDialogRequest&) {
+                return std::optional<QString>(dir.filePath("RADIO.OBJ"));
+            };
+            options.recordPath = recordPath;
+            // The Qt driver of each radio, behind the call log.
+            options.benchDrivers = [&](const serial::PortDevices& portDevices) {
+                lines.push_back(
+                    std::make_unique<serial::QtCommDriver>(scheduler, portDevices.lookup()));
+                auto logged = std::make_unique<testing::FaultyDriver>(*lines.back());
+                logs.push_back(logged.get());
+                return std::unique_ptr<serial::CommDriver>(std::move(logged));
+            };
+            programmer::RadLoad app(platform, driver, options);
+            app.show();
+            find<QAction>(app.mainWindow(), "openAction")->trigger();
+            find<QAction>(app.mainWindow(), "retainAction")->trigger();
+            find<QAction>(app.mainWindow(), "benchAction")->trigger();
+            programmer::BenchWindow& bench = app.benchWindow();
+            QVERIFY(bench.isVisible());
+            bench.addPorts(devices.mid(0, 4) + QStringList{missing} + devices.mid(4));
+            QCOMPARE(bench.rowCount(), 9);
+
+            find<QPushButton>(bench, "startButton")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!bench.isRunning(), kDeadlineMs);
+            // The last redraw.
+            QTRY_COMPARE_WITH_TIMEOUT(bench.rowState(8), QString("done"), 1000);
+            // Rows 0 to 3 and 5 to 8 are the simulators in order; row 4 the missing device.
+            for (int row : {0, 1, 3, 5, 7, 8}) {
+                QCOMPARE(bench.rowState(row), QString("done"));
+            }
+            QCOMPARE(bench.rowState(2), QString("Stopped before programming: Time outx"));
+            QCOMPARE(bench.rowState(6),
+                     QString("Stopped at page %1: Time out error 2!").arg(stopPage));
+            QVERIFY2(bench.rowState(4).contains(missing) &&
+                         bench.rowState(4).startsWith("Stopped before programming: "),
+                     qPrintable(bench.rowState(4)));
+            QVERIFY2(dialogs.entries().empty(), qPrintable(dialogs.texts().join(" | ")));
+
+            // A second run, cut in the middle by closing the window.
+            find<QPushButton>(bench, "startButton")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(bench.rowState(0).startsWith("page ") &&
+                                         bench.rowState(0).section(' ', 1, 1).toInt() > 100,
+                                     kDeadlineMs);
+            QVERIFY(bench.isRunning());
+            bench.close();
+            QVERIFY(!bench.isRunning());
+            QVERIFY(!bench.isVisible());
+            for (testing::FaultyDriver* log : logs) {
+                const QStringList calls = log->log();
+                if (calls.filter("closeComm").isEmpty()) {
+                    continue;  // the missing device never opened
+                }
+                // Radio off (DTR set), boot line off, then the port closed.
+                const QStringList escapes = calls.filter("escapeCommFunction");
+                QVERIFY2(escapes.size() >= 4 && escapes[escapes.size() - 2].endsWith(" 5") &&
+                             escapes.back().endsWith(" 3") && calls.back().startsWith("closeComm"),
+                         qPrintable(calls.mid(calls.size() - 6).join(" | ")));
+            }
+            app.mainWindow().close();
+        }
+        QDir::setCurrent(startDir);
+        // No lock left: every device opens again, held by no one.
+        {
+            platform::VirtualScheduler scheduler;
+            for (const QString& device : devices) {
+                serial::QtCommDriver probe(scheduler, [&](const std::string&) {
+                    return std::optional<serial::PortDevice>(
+                        serial::PortDevice{"COM1", device, serial::DeviceSource::CommandLine});
+                });
+                int id = -1;
+                const serial::CommError opened = probe.openComm("COM1", 512, 700, id);
+                QVERIFY2(!opened.failed(), qPrintable(device + ": " + opened.text()));
+                probe.closeComm(id);
+            }
+        }
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(sims[i].stop(kDeadlineMs).exitCode, 0);
+            const QString report = QString::fromLocal8Bit(
+                readFile(dir.filePath(QStringLiteral("report%1.txt").arg(i))));
+            QVERIFY2(report.contains("violations: 0"), qPrintable(report));
+            QVERIFY2(report.contains("port closed by the PC: 2 times"), qPrintable(report));
+            if (i != 2 && i != 5) {
+                const QString difference = expected.differenceFrom(
+                    readFile(dir.filePath(QStringLiteral("flash%1.bin").arg(i))));
+                QVERIFY2(difference.isEmpty(), qPrintable(QString::number(i) + ": " + difference));
+            }
+        }
+        // Every run of every radio in the record: nine of each Start.
+        const std::vector<QStringList> record =
+            programmer::RunRecord::parse(readFile(recordPath), nullptr);
+        QCOMPARE(record.size(), std::size_t(18));
+        int done = 0;
+        int cancelled = 0;
+        for (const QStringList& f : record) {
+            done += f[programmer::RunRecord::Outcome] == "done" ? 1 : 0;
+            cancelled += f[programmer::RunRecord::Outcome] == "cancelled" ? 1 : 0;
+        }
+        QCOMPARE(done, 6);
+        QVERIFY(cancelled >= 6);
     }
 };
 

@@ -147,13 +147,15 @@ private Q_SLOTS:
         QTest::newRow("first start")
             << QByteArray()
             << QStringList{"&File: &Open, -, E&xit",
-                           "&Radio: (&Program), &Retain User Programming Info [x]",
+                           "&Radio: (&Program), (Program &Bench\u2026), "
+                           "&Retain User Programming Info [x], -, R&un Record\u2026",
                            "&Options: &Port, Serial &Devices\u2026, Save Settings on &Exit [x]",
                            "&Help: &Contents, -, &About"};
         QTest::newRow("options off")
             << QByteArray("[Options]\nRetain=0\nSettings=0\nPort=COM2\n[File]\nDefaultDir=/tmp\n")
             << QStringList{"&File: &Open, -, E&xit",
-                           "&Radio: (&Program), &Retain User Programming Info [ ]",
+                           "&Radio: (&Program), (Program &Bench\u2026), "
+                           "&Retain User Programming Info [ ], -, R&un Record\u2026",
                            "&Options: &Port, Serial &Devices\u2026, Save Settings on &Exit [ ]",
                            "&Help: &Contents, -, &About"};
     }

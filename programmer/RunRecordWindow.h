@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "programmer/RunRecord.h"
+
+class QComboBox;
+class QPushButton;
+class QTreeWidget;
+
+namespace programmer {
+
+class ElidedLabel;
+
+// Radio, Run Record: the run record, newest run first, one row for each with every field the
+// record holds (a row's tool tip has them all, with their headings), filtered by outcome and
+// by object file; Open Folder shows the record's folder in the system's file manager. It reads
+// the record afresh each time it is shown and whenever a run has been added to it; a record
+// that cannot be read, or is none of RADLOAD's, is said in its status line.
+//
+// Its controls carry object names: outcomeFilter, fileFilter, runList, openFolderButton,
+// closeButton, statusLine.
+class RunRecordWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The record's columns in the order the window shows them.
+    static const std::vector<RunRecord::Column>& shownColumns();
+
+    // openFolder shows a folder in the file manager.
+    RunRecordWindow(const RunRecord& record, std::function<void(const QString&)> openFolder,
+                    QWidget* parent = nullptr);
+
+    // The window closes when owner closes: the program's main window.
+    void closeWith(QWidget& owner) { owner.installEventFilter(this); }
+    // Reads the record again and shows it through the filters.
+    void reload();
+    int shownRuns() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void fillFilters();
+    void showRuns();
+    void openFolder();
+
+    const RunRecord& m_record;
+    std::function<void(const QString&)> m_openFolder;
+    RunRecord::Contents m_contents;
+    QComboBox* m_outcomeFilter = nullptr;
+    QComboBox* m_fileFilter = nullptr;
+    QTreeWidget* m_runList = nullptr;
+    QPushButton* m_openFolderButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
+    ElidedLabel* m_statusLine = nullptr;
+};
+
+}  // namespace programmer
