@@ -5,7 +5,7 @@
 // is waiting for radload and not for its simulator.
 //
 //   bench_radios [--radios N,N,...] [--rounds K] [--file OBJ | --full-image] [--cpus LIST]
-//                [--program-time MS] [--radload PATH] [--terminal]
+//                [--program-time MS] [--radload PATH] [--terminal | --window]
 //                [--windows RADLOAD.COM [--wine-prefix DIR] [--side-by-side]
 //                 [--windows-cpus LIST]]
 //       defaults: 16,64 radios; 3 rounds; radload on CPUs 0,1 (LIST as taskset takes it);
@@ -15,6 +15,11 @@
 // the demo file. --terminal gives radload a terminal of the benchmark's own for its standard
 // output and error, so that a bench redraws its lines in place as a technician sees it (the
 // benchmark reads what it draws and drops it); without it they lead nowhere.
+//
+// --window runs the benches in RADLOAD's bench window (bench_window: the windowed program on
+// Qt's offscreen platform, Radio, Program Bench opened with a row for each radio and Start
+// pressed), the lone radio from the command line as before: each radio of the window's bench
+// against a lone radio of the command line's.
 //
 // --windows runs the Windows radload.com given (the staged or installed one, its DLLs beside
 // it) under Wine in place of the Linux one, each radio on a COM port of its own (COM5, COM6,
@@ -95,12 +100,14 @@ struct RadioSeen {
     std::vector<double> pageToPageMs;  // from each page header to the next
 };
 
-// Which radload a run starts.
-enum class System { Linux, Windows };
+// Which radload a run starts: the command line's on Linux or on Windows, or the bench window
+// on Linux.
+enum class System { Linux, Windows, LinuxBenchWindow };
 
 // What every run of a benchmark shares.
 struct Setup {
     QByteArray radload = VORLIX_RADLOAD_PATH;
+    QByteArray benchWindow = VORLIX_BENCH_WINDOW_PATH;
     QByteArray windowsRadload;  // radload.com, run under Wine
     QByteArray wine;
     QString winePrefix;
@@ -284,6 +291,8 @@ std::unique_ptr<Started> startRadload(System system, const QStringList& args, co
     std::vector<QByteArray> owned;
     if (windows) {
         owned = {setup.wine, setup.windowsRadload};
+    } else if (system == System::LinuxBenchWindow) {
+        owned = {setup.benchWindow};
     } else {
         owned = {setup.radload};
     }
@@ -318,6 +327,9 @@ std::unique_ptr<Started> startRadload(System system, const QStringList& args, co
         set(QStringLiteral("XDG_CONFIG_HOME"), setup.folder + QStringLiteral("/config"));
         // The runs' record in the benchmark's folder, not the user's.
         set(QStringLiteral("XDG_DATA_HOME"), setup.folder + QStringLiteral("/data"));
+        if (system == System::LinuxBenchWindow) {
+            set(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        }
     }
     std::vector<QByteArray> ownedEnvironment;
     for (const QString& v : variables) {
@@ -551,7 +563,15 @@ bool flashExact(const RadioSeen& seen, const Setup& setup, const QByteArray& alo
 }
 
 const char* systemName(System system) {
-    return system == System::Windows ? "Windows" : "Linux";
+    switch (system) {
+        case System::Windows:
+            return "Windows";
+        case System::LinuxBenchWindow:
+            return "Linux bench window";
+        case System::Linux:
+            break;
+    }
+    return "Linux";
 }
 
 // Benches of each size against a lone radio, for rounds rounds.
@@ -566,7 +586,9 @@ bool benchOfRadios(System system, const std::vector<int>& sizes, int rounds, con
         double aloneMs = 0;
         QByteArray aloneFlash;
         for (const int n : order) {
-            const BenchRun run = runOnRadios(system, n, setup);
+            // The bench window's radios against a lone radio of the command line's.
+            const BenchRun run = runOnRadios(
+                n == 1 && system == System::LinuxBenchWindow ? System::Linux : system, n, setup);
             const Figures& f = run.radload;
             std::printf(
                 "  round %d, %2d radio%s: %.3f s, exit %d, CPU %.2f s (%.1f %% of wall), "
@@ -703,6 +725,7 @@ int main(int argc, char** argv) {
     QString windowsCpuList = QStringLiteral("2,3");
     bool fullImage = false;
     bool besideLinux = false;
+    bool inWindow = false;
     Setup setup;
     QString file = QStringLiteral(VORLIX_SOURCE_DIR "/programmer/demo/RADIO.OBJ");
     const QStringList args = app.arguments().mid(1);
@@ -732,6 +755,8 @@ int main(int argc, char** argv) {
             setup.radload = QFileInfo(args[++i]).absoluteFilePath().toLocal8Bit();
         } else if (args[i] == QLatin1String("--terminal")) {
             setup.terminal = true;
+        } else if (args[i] == QLatin1String("--window")) {
+            inWindow = true;
         } else if (args[i] == QLatin1String("--windows") && hasValue) {
             setup.windowsRadload = QFileInfo(args[++i]).absoluteFilePath().toLocal8Bit();
         } else if (args[i] == QLatin1String("--wine-prefix") && hasValue) {
@@ -746,14 +771,15 @@ int main(int argc, char** argv) {
     const std::optional<cpu_set_t> radloadCpus = parseCpus(cpuList);
     const std::optional<cpu_set_t> windowsCpus =
         besideLinux ? parseCpus(windowsCpuList) : radloadCpus;
-    if (usage || !radloadCpus || !windowsCpus || (besideLinux && !windows)) {
+    if (usage || !radloadCpus || !windowsCpus || (besideLinux && !windows) ||
+        (inWindow && (windows || setup.terminal))) {
         std::fprintf(stderr,
                      "usage: bench_radios [--radios N,N,...] [--rounds K] [--file OBJ | "
                      "--full-image] [--cpus LIST] [--program-time MS] [--radload PATH] "
-                     "[--terminal] [--windows RADLOAD.COM [--wine-prefix DIR] [--side-by-side] "
-                     "[--windows-cpus LIST]]\n"
+                     "[--terminal | --window] [--windows RADLOAD.COM [--wine-prefix DIR] "
+                     "[--side-by-side] [--windows-cpus LIST]]\n"
                      "  (two radios or more in a bench, one round or more; --side-by-side "
-                     "with --windows)\n");
+                     "with --windows; --window without --windows)\n");
         return 64;
     }
     if (windows && qgetenv("VORLIX_SERIAL_DEVICES_HIDDEN") != "1") {
@@ -839,13 +865,17 @@ int main(int argc, char** argv) {
         for (const int n : sizes) {
             shown << QString::number(n);
         }
-        const System system = windows ? System::Windows : System::Linux;
+        const System system = windows    ? System::Windows
+                              : inWindow ? System::LinuxBenchWindow
+                                         : System::Linux;
         std::printf(
             "%s into 1 radio, then %s at once, %d rounds%s\n%s on CPUs %s; the simulators, "
             "with a program time of %s ms, on %s\n",
             fileName.toLocal8Bit().constData(),
             shown.join(QStringLiteral(", ")).toLocal8Bit().constData(), rounds,
-            setup.terminal ? ", radload's lines on a terminal" : "",
+            setup.terminal ? ", radload's lines on a terminal"
+            : inWindow     ? ", the benches in the bench window"
+                           : "",
             windows ? setup.windowsRadload.constData() : setup.radload.constData(),
             describeCpus(*radloadCpus).toLocal8Bit().constData(),
             setup.programTime.toLocal8Bit().constData(),

@@ -79,6 +79,36 @@ public:
     }
 };
 
+// A row of the list. What a row says in full (its tool tip, what a screen reader reads for it)
+// is asked of it when wanted, rather than set at each redraw: the list then hears only of the
+// cells whose text changed.
+class RowItem : public QTreeWidgetItem {
+public:
+    explicit RowItem(QTreeWidget* list) : QTreeWidgetItem(list) {}
+    void setSaid(const QString& spoken, const QString& whole) {
+        m_spoken = spoken;
+        m_whole = whole;
+    }
+    QVariant data(int column, int role) const override {
+        if (role == Qt::ToolTipRole ||
+            (column == BenchWindow::kPort && role == Qt::AccessibleDescriptionRole)) {
+            return m_whole;
+        }
+        if (column == BenchWindow::kPort && role == Qt::AccessibleTextRole) {
+            return m_spoken;
+        }
+        if (column == BenchWindow::kProgress && role == Qt::AccessibleTextRole) {
+            const QVariant percent = QTreeWidgetItem::data(column, Qt::UserRole);
+            return percent.isValid() ? QStringLiteral("%1%").arg(percent.toInt()) : QString();
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    QString m_spoken;
+    QString m_whole;
+};
+
 }  // namespace
 
 // What a row's radio says goes into its row, never into a box.
@@ -106,7 +136,7 @@ struct BenchWindow::Row {
     std::unique_ptr<RowDialogs> dialogs;
     SilentOutput output;
     std::unique_ptr<BatchRun> run;
-    QTreeWidgetItem* item = nullptr;
+    RowItem* item = nullptr;
 
     Stage stage = Stage::Waiting;
     int value = 0;  // the gauge's value in its stage: a boot byte, a page
@@ -245,8 +275,8 @@ void BenchWindow::buildControls() {
     auto* probe = new QTreeWidgetItem(m_radioList, {QStringLiteral("COM1")});
     const int rowHeight = m_radioList->sizeHintForRow(0);
     delete probe;
-    const int listHeight = header->sizeHint().height() + kRowsInView * rowHeight +
-                           2 * m_radioList->frameWidth();
+    const int listHeight =
+        header->sizeHint().height() + kRowsInView * rowHeight + 2 * m_radioList->frameWidth();
     // The window's first size is what the layout asks for with the list that high; after it
     // the list may be made smaller.
     m_radioList->setMinimumHeight(listHeight);
@@ -290,7 +320,7 @@ void BenchWindow::addRow(const QString& port) {
         row->driver = m_drivers(*row->devices);
     }
     row->dialogs = std::make_unique<RowDialogs>(*this, *row);
-    row->item = new QTreeWidgetItem(m_radioList);
+    row->item = new RowItem(m_radioList);
     row->item->setTextAlignment(kPages, Qt::AlignRight | Qt::AlignVCenter);
     row->item->setTextAlignment(kTime, Qt::AlignRight | Qt::AlignVCenter);
     m_rows.push_back(std::move(row));
@@ -543,21 +573,15 @@ void BenchWindow::drawRow(Row& row) {
                   .arg(port, state)
                   .arg(pages)
                   .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"), time);
-    QTreeWidgetItem* item = row.item;
+    RowItem* item = row.item;
+    item->setSaid(spoken, toolTip.join(QLatin1Char('\n')));
+    // Each setting of a cell's text that changes it is one redraw of the cell.
     item->setText(kPort, port);
     item->setText(kDevice, loader::printableName(device));
     item->setText(kState, state);
     item->setData(kProgress, Qt::UserRole, percent >= 0 ? QVariant(percent) : QVariant());
-    item->setData(kProgress, Qt::AccessibleTextRole,
-                  percent >= 0 ? QStringLiteral("%1%").arg(percent) : QString());
     item->setText(kPages, pagesText);
     item->setText(kTime, time);
-    item->setData(kPort, Qt::AccessibleTextRole, spoken);
-    const QString whole = toolTip.join(QLatin1Char('\n'));
-    item->setData(kPort, Qt::AccessibleDescriptionRole, whole);
-    for (int c = 0; c < kColumns; ++c) {
-        item->setToolTip(c, whole);
-    }
 }
 
 void BenchWindow::showChoices() {
@@ -620,9 +644,11 @@ void BenchWindow::showStatus() {
             text += QStringLiteral(". ") + problem;
         }
     }
-    m_statusLine->setText(text);
-    m_statusLine->setToolTip(text);
-    m_statusLine->setAccessibleDescription(text);
+    if (text != m_statusLine->text()) {
+        m_statusLine->setText(text);
+        m_statusLine->setToolTip(text);
+        m_statusLine->setAccessibleDescription(text);
+    }
 }
 
 void BenchWindow::addPortsFromDialog() {
