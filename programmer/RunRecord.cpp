@@ -223,7 +223,7 @@ QStringList RunRecord::fields(const loader::RunEnd& end, const RunFacts& facts,
 RunRecord::RunRecord(QString path, QObject* parent) : QObject(parent), m_path(std::move(path)) {}
 
 QString RunRecord::append(const loader::RunEnd& end, const RunFacts& facts) {
-    return appendFields(fields(end, facts, QDateTime::currentDateTime()));
+    return appendFields(fields(end, facts, m_clock()));
 }
 
 QString RunRecord::appendFields(const QStringList& fields) {

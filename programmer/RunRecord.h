@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "loader/RunEnd.h"
@@ -79,6 +80,9 @@ public:
     explicit RunRecord(QString path, QObject* parent = nullptr);
 
     const QString& path() const { return m_path; }
+    // The clock the runs' ends are read from: the system's, unless a test or the screenshot
+    // maker hands in its own.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     // Appends the line of a run that ended: nothing to say when it went in (or when a failure
     // was said already), else what to tell the user, once.
@@ -99,6 +103,7 @@ Q_SIGNALS:
 
 private:
     QString m_path;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     bool m_told = false;
 };
 
