@@ -252,24 +252,30 @@ int main(int argc, char** argv) {
                                 .arg(platform::escapedFileName(*name)));
         return programmer::BatchExit::kTraceFile;
     }
+    // The record is no part of a run: a name that cannot be used is a wrong command line.
+    if (const auto name = undecodedName(argc, argv, args, cmd.recordPath)) {
+        platform::writeText(stderr,
+                            QStringLiteral("radload: Cannot write the run record %1: its name is "
+                                           "not valid UTF-8 text; choose another name\n")
+                                .arg(platform::escapedFileName(*name)));
+        return programmer::BatchExit::kUsage;
+    }
     if (cmd.recordShow) {
         QCoreApplication core(argc, argv);
         const programmer::RunRecord record(
             programmer::runRecordPath(programmer::settingsFilePath(), cmd.recordPath));
         const programmer::RunRecord::Contents contents = record.read();
-        const QByteArray shown = QDir::toNativeSeparators(record.path()).toLocal8Bit();
         if (!contents.problem.isEmpty()) {
-            std::fprintf(stderr, "radload: %s\n", contents.problem.toLocal8Bit().constData());
+            platform::writeText(stderr, QStringLiteral("radload: %1\n").arg(contents.problem));
         }
         if (contents.lines.empty()) {
             if (contents.problem.isEmpty()) {
-                std::printf("No run is recorded in %s yet.\n", shown.constData());
+                platform::writeText(stdout, QStringLiteral("No run is recorded in %1 yet.\n")
+                                                .arg(QDir::toNativeSeparators(record.path())));
             }
             return contents.problem.isEmpty() ? 0 : 1;
         }
-        std::fputs(
-            programmer::runRecordTable(contents.lines, *cmd.recordShow).toLocal8Bit().constData(),
-            stdout);
+        platform::writeText(stdout, programmer::runRecordTable(contents.lines, *cmd.recordShow));
         return 0;
     }
     if (cmd.listPorts) {
