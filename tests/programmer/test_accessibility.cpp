@@ -486,8 +486,7 @@ private Q_SLOTS:
         const Walk found = walkWindow(kWindows[row].window);
         QStringList expected = kWindows[row].lines;
 #ifdef Q_OS_WIN
-        // Qt names an editable combo box by its text on Linux, by its accessible name on
-        // Windows.
+        // Qt names a combo box by its text on Linux, by its accessible name on Windows.
         for (int i = 0; i + 1 < expected.size(); ++i) {
             static const QRegularExpression combo(QStringLiteral("^( *)ComboBox \".*\" (.*)$"));
             static const QRegularExpression edit(QStringLiteral("^ *EditableText \"(.*) path\" "));
@@ -497,6 +496,11 @@ private Q_SLOTS:
                 expected[i] = c.captured(1) + "ComboBox \"" + e.captured(1) + "\" " + c.captured(2);
             }
         }
+        // So is the run record's filter, which cannot be typed in.
+        expected.replaceInStrings(QStringLiteral("ComboBox \"All outcomes\""),
+                                  QStringLiteral("ComboBox \"Outcome\""));
+        expected.replaceInStrings(QStringLiteral("ComboBox \"All files\""),
+                                  QStringLiteral("ComboBox \"Object file\""));
 #endif
         if (found.lines != expected) {
             qInfo("found:\n%s", qPrintable(found.lines.join(QLatin1Char('\n'))));

@@ -1,13 +1,17 @@
 // RADLOAD and KEYPANEL for Windows as a technician runs them, under Wine against the Linux
-// vorlix-sim: COM1 of a Wine prefix of these tests' own leads to the simulator's
-// pseudo-terminal, and every other COM port to nothing (scripts/lib/wine.sh maps them and
-// checks it). Built for Linux by scripts/windows and run by the Windows build's ctest, which
-// names the Windows build, the prefix and Wine's environment in VORLIX_WINE_*.
+// vorlix-sim: COM1 of a Wine prefix of these tests' own (and for the bench, COM2 and COM7)
+// leads to a simulator's pseudo-terminal, and every other COM port to nothing (scripts/lib/wine.sh
+// maps them and checks it). Built for Linux by scripts/windows and run by the Windows build's
+// ctest, which names the Windows build, the prefix and Wine's environment in VORLIX_WINE_*.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "platform/HelpFile.h"
 #include "tests/EndToEnd.h"
@@ -29,55 +33,105 @@ QString windowsBuild(const QString& file) {
     return QDir(setting("VORLIX_WINDOWS_BUILD")).filePath(file);
 }
 
-// A vorlix-sim of the test's own with COM1 of the prefix leading to its pseudo-terminal.
-class SimulatorOnCom1 {
+// vorlix-sim radios of the test's own, each with a COM port of the prefix leading to its
+// pseudo-terminal; every other port leads to nothing.
+class SimulatorsOnComPorts {
 public:
-    explicit SimulatorOnCom1(testing::CallSite at = testing::CallSite::here()) {
-        const QString device = m_sim.start({"--report", reportPath(), "--flash-out", flashPath()},
-                                           testing::kStartDeadlineMs, at);
-        if (device.isEmpty()) {
-            return;
+    explicit SimulatorsOnComPorts(const QStringList& ports,
+                                  testing::CallSite at = testing::CallSite::here()) {
+        QStringList map;
+        for (int i = 0; i < ports.size(); ++i) {
+            m_sims.push_back(std::make_unique<testing::Simulator>());
+            const QString device =
+                m_sims.back()->start({"--report", reportPath(i), "--flash-out", flashPath(i)},
+                                     testing::kStartDeadlineMs, at);
+            if (device.isEmpty()) {
+                return;
+            }
+            map << ports[i] + QLatin1Char('=') + device;
         }
         // The prefix's Wine server is started afresh, so that its devices follow the map.
-        testing::ProgramRun map(
+        testing::ProgramRun mapping(
             QStringLiteral("bash"),
-            {"-c", "set -e; source \"$0\"; vorlix_wine_ports \"$1\" COM1=\"$2\"",
-             setting("VORLIX_WINE_SH"), setting("VORLIX_WINE_PROGRAMS_PREFIX"), device});
-        const testing::ProgramResult mapped = map.run(testing::kProgramDeadlineMs, at);
+            QStringList{"-c",
+                        "set -e; source \"$0\"; prefix=\"$1\"; shift; "
+                        "vorlix_wine_ports \"$prefix\" \"$@\"",
+                        setting("VORLIX_WINE_SH"), setting("VORLIX_WINE_PROGRAMS_PREFIX")} +
+                map);
+        const testing::ProgramResult mapped = mapping.run(testing::kProgramDeadlineMs, at);
         m_mapped = mapped.exitCode == 0;
         if (!m_mapped) {
-            QTest::qFail(qPrintable("COM1 was not mapped: " + mapped.describe()), at.file, at.line);
+            QTest::qFail(qPrintable(map.join(' ') + " were not mapped: " + mapped.describe()),
+                         at.file, at.line);
         }
     }
 
-    ~SimulatorOnCom1() { stop(); }
+    ~SimulatorsOnComPorts() { stop(); }
 
     bool ready() const { return m_mapped; }
-    QString reportPath() const { return m_dir.filePath(QStringLiteral("report.txt")); }
-    QString flashPath() const { return m_dir.filePath(QStringLiteral("flash.bin")); }
+    QString reportPath(int i = 0) const {
+        return m_dir.filePath(QStringLiteral("report%1.txt").arg(i));
+    }
+    QString flashPath(int i = 0) const {
+        return m_dir.filePath(QStringLiteral("flash%1.bin").arg(i));
+    }
 
-    // Ends the simulator, which then writes its report and flash.
+    // Ends the simulators, which then write their reports and flash.
     void stop() {
         if (!m_stopped) {
             m_stopped = true;
-            m_sim.stop();
+            for (auto& sim : m_sims) {
+                sim->stop();
+            }
         }
     }
-    QString report() {
+    QString report(int i = 0) {
         stop();
-        return QString::fromLocal8Bit(testing::readFile(reportPath()));
+        return QString::fromLocal8Bit(testing::readFile(reportPath(i)));
     }
-    QByteArray flash() {
+    QByteArray flash(int i = 0) {
         stop();
-        return testing::readFile(flashPath());
+        return testing::readFile(flashPath(i));
     }
 
 private:
     QTemporaryDir m_dir;
-    testing::Simulator m_sim;
+    std::vector<std::unique_ptr<testing::Simulator>> m_sims;
     bool m_mapped = false;
     bool m_stopped = false;
 };
+
+// One radio on COM1.
+class SimulatorOnCom1 : public SimulatorsOnComPorts {
+public:
+    explicit SimulatorOnCom1(testing::CallSite at = testing::CallSite::here())
+        : SimulatorsOnComPorts({QStringLiteral("COM1")}, at) {}
+};
+
+// The run record of the prefix's user: radload-runs.csv in %LOCALAPPDATA%\VORLIX, which Wine
+// keeps in the prefix's drive C.
+QString recordInThePrefix() {
+    const QDir users(setting("VORLIX_WINE_PROGRAMS_PREFIX") + QStringLiteral("/drive_c/users"));
+    for (const QString& user : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString path = users.filePath(user + "/AppData/Local/VORLIX/radload-runs.csv");
+        if (QFile::exists(path)) {
+            return path;
+        }
+    }
+    return {};
+}
+
+// The record's lines after its heading.
+QList<QByteArray> recordLines() {
+    QList<QByteArray> lines = testing::readFile(recordInThePrefix()).split('\n');
+    if (!lines.isEmpty()) {
+        lines.removeFirst();
+    }
+    if (!lines.isEmpty() && lines.back().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
+}
 
 // Wine as a technician's PC has it: a Western locale, whose ANSI code page (1252) holds no
 // Cyrillic, Greek or CJK letter.
@@ -314,6 +368,61 @@ private Q_SLOTS:
         QVERIFY2(missing.exitCode == 5, qPrintable(missing.describe()));
         QVERIFY2(missing.out.contains(QStringLiteral("Прошивка\\Нет.OBJ")),
                  qPrintable(missing.out));
+    }
+
+    // A run goes into the run record in %LOCALAPPDATA%\VORLIX: the port, the device Windows
+    // opens for it, the file's Windows name and SHA-256; --record-show prints it.
+    void theRunRecordIsInLocalAppData() {
+        SimulatorOnCom1 sim;
+        QVERIFY(sim.ready());
+        const int before = recordLines().size();
+        const QString file = windowsPath(testing::kDemoFolder + "/RADIO.OBJ");
+        const testing::ProgramResult r =
+            underWine(windowsBuild("programmer/radload.com"),
+                      {"--program", file, "--port", "COM1", "--retain"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.describe()));
+        const QList<QByteArray> lines = recordLines();
+        QCOMPARE(lines.size(), before + 1);
+        const QString line = QString::fromUtf8(lines.back());
+        const QByteArray sha = QCryptographicHash::hash(
+            testing::readFile(testing::kDemoFolder + "/RADIO.OBJ"), QCryptographicHash::Sha256);
+        const QString shownFile = QString(file).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        QVERIFY2(line.contains("," + shownFile + "," + QString::fromLatin1(sha.toHex()) + ",") &&
+                     line.contains(",on,COM1,\\\\.\\COM1,done,") && line.endsWith("\r"),
+                 qPrintable(line));
+        const testing::ProgramResult shown =
+            underWine(windowsBuild("programmer/radload.com"), {"--record-show", "1"});
+        QVERIFY2(shown.exitCode == 0 && shown.out.contains("COM1  \\\\.\\COM1  RADIO.OBJ  done"),
+                 qPrintable(shown.describe()));
+    }
+
+    // The bench window on COM ports: three radios programmed, a missing device said in its
+    // row, a second run cut short by closing the window; each radio's flash holds the file,
+    // each run is a line of the record.
+    void benchWindowOnComPorts() {
+        SimulatorsOnComPorts sims({"COM1", "COM2", "COM7"});
+        QVERIFY(sims.ready());
+        const int before = recordLines().size();
+        const testing::ProgramResult r =
+            underWine(windowsBuild("tests/windows/test_bench_on_com_ports.exe"),
+                      {windowsPath(testing::kDemoFolder + "/RADIO.OBJ")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.describe()));
+        const testing::ExpectedFlash expected(
+            testing::readFile(testing::kDemoFolder + "/RADIO.OBJ"));
+        for (int i = 0; i < 3; ++i) {
+            const QString difference = expected.differenceFrom(sims.flash(i));
+            QVERIFY2(difference.isEmpty(), qPrintable(QString::number(i) + ": " + difference));
+            QVERIFY2(sims.report(i).contains("port closed by the PC: 2 times"),
+                     qPrintable(sims.report(i)));
+        }
+        const QList<QByteArray> lines = recordLines();
+        QCOMPARE(lines.size(), before + 8);
+        const auto count = [&](const char* outcome) {
+            return std::count_if(lines.begin() + before, lines.end(),
+                                 [&](const QByteArray& l) { return l.contains(outcome); });
+        };
+        QCOMPARE(count(",done,"), 3);
+        QCOMPARE(count(",cancelled,"), 3);
     }
 
     // KEYPANEL's keys reach the radio as their commands, and its display comes back.
