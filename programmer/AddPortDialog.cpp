@@ -55,7 +55,7 @@ AddPortDialog::AddPortDialog(platform::Dialogs& dialogs, const serial::PortDevic
     layout->addWidget(pathCaption);
     layout->addWidget(m_pathEdit);
     layout->addLayout(buttons);
-    resize(520, 380);
+    resize(640, 380);
 }
 
 void AddPortDialog::prepare(const QStringList& onBench) {
@@ -65,7 +65,7 @@ void AddPortDialog::prepare(const QStringList& onBench) {
     const auto add = [&](const QString& port, const QString& about) {
         auto* item = new QListWidgetItem(m_portList);
         const bool there = onBench.contains(port);
-        item->setText(about.isEmpty() ? port : QStringLiteral("%1  (%2)").arg(port, about));
+        item->setText(about.isEmpty() ? port : QStringLiteral("%1: %2").arg(port, about));
         item->setData(Qt::UserRole, port);
         item->setFlags(there ? Qt::NoItemFlags
                              : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
