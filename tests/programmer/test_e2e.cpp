@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -224,11 +225,10 @@ private Q_SLOTS:
 
             find<QPushButton>(bench, "startButton")->click();
             QTRY_VERIFY_WITH_TIMEOUT(!bench.isRunning(), kDeadlineMs);
-            // The last redraw.
-            QTRY_COMPARE_WITH_TIMEOUT(bench.rowState(8), QString("done"), 1000);
-            // Rows 0 to 3 and 5 to 8 are the simulators in order; row 4 the missing device.
+            // Rows 0 to 3 and 5 to 8 are the simulators in order; row 4 the missing device. Each
+            // as the redraw after its radio's end shows it.
             for (int row : {0, 1, 3, 5, 7, 8}) {
-                QCOMPARE(bench.rowState(row), QString("done"));
+                QTRY_COMPARE_WITH_TIMEOUT(bench.rowState(row), QString("done"), 1000);
             }
             QCOMPARE(bench.rowState(2), QString("Stopped before programming: Time outx"));
             QCOMPARE(bench.rowState(6),
@@ -280,7 +280,13 @@ private Q_SLOTS:
             const QString report = QString::fromLocal8Bit(
                 readFile(dir.filePath(QStringLiteral("report%1.txt").arg(i))));
             QVERIFY2(report.contains("violations: 0"), qPrintable(report));
-            QVERIFY2(report.contains("port closed by the PC: 2 times"), qPrintable(report));
+            // Closed by each run, and maybe by the look for a lock left (a close too quick
+            // for the simulator to notice).
+            const int closes = QRegularExpression("port closed by the PC: (\\d+) times")
+                                   .match(report)
+                                   .captured(1)
+                                   .toInt();
+            QVERIFY2(closes == 2 || closes == 3, qPrintable(report));
             if (i != 2 && i != 5) {
                 const QString difference = expected.differenceFrom(
                     readFile(dir.filePath(QStringLiteral("flash%1.bin").arg(i))));
