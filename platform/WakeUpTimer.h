@@ -27,12 +27,17 @@ public:
     // Wakes the loop at `at` on now()'s clock, at once when that has passed; it replaces the
     // wake-up that was set.
     void setAt(TimeNs at);
+    // The time on now()'s clock that the last setAt() set the system's wake-up to, as finely
+    // as the system takes it: `at` itself on a timer descriptor, `at` to the waitable timer's
+    // unit of 100 ns, `at` to the next whole millisecond on a Qt timer; -1 before any.
+    TimeNs wakeUpAt() const { return m_wakeUpAt; }
 
 private:
     struct System;
 
     std::function<void()> m_onWakeUp;
     std::unique_ptr<System> m_system;
+    TimeNs m_wakeUpAt = -1;
 };
 
 }  // namespace platform

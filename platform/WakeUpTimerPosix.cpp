@@ -79,11 +79,15 @@ void WakeUpTimer::setAt(TimeNs at) {
         wakeUp.it_value.tv_sec = static_cast<time_t>(when / 1'000'000'000);
         wakeUp.it_value.tv_nsec = static_cast<long>(when % 1'000'000'000);
         ::timerfd_settime(s.timerFd, TFD_TIMER_ABSTIME, &wakeUp, nullptr);
+        m_wakeUpAt = when - s.clockBase;
         return;
     }
     // Round up: a callback never runs before its time.
-    const TimeNs wait = std::max<TimeNs>(0, at - now());
-    s.timer->start(static_cast<int>((wait + kNsPerMs - 1) / kNsPerMs));
+    const TimeNs from = now();
+    const TimeNs wait = std::max<TimeNs>(0, at - from);
+    const TimeNs waitMs = (wait + kNsPerMs - 1) / kNsPerMs;
+    s.timer->start(static_cast<int>(waitMs));
+    m_wakeUpAt = from + waitMs * kNsPerMs;
 }
 
 }  // namespace platform

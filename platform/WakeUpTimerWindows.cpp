@@ -88,15 +88,18 @@ TimeNs WakeUpTimer::now() const {
 
 void WakeUpTimer::setAt(TimeNs at) {
     System& s = *m_system;
-    const TimeNs wait = std::max<TimeNs>(0, at - now());
+    const TimeNs from = now();
+    const TimeNs wait = std::max<TimeNs>(0, at - from);
     if (s.timer) {
         // The due time as a wait from now, in the timer's units of 100 ns rounded up: a time
         // of day would follow the clock when it is set or synchronised, a wait follows the
         // system's own steady time, as the due time does. At least one unit, so that a due
         // time that has passed wakes the loop at once.
+        const TimeNs units = std::max<TimeNs>(1, (wait + 99) / 100);
         LARGE_INTEGER due;
-        due.QuadPart = -static_cast<LONGLONG>(std::max<TimeNs>(1, (wait + 99) / 100));
+        due.QuadPart = -static_cast<LONGLONG>(units);
         if (::SetWaitableTimer(s.timer, &due, 0, nullptr, nullptr, FALSE)) {
+            m_wakeUpAt = from + units * 100;
             return;
         }
         // A timer that cannot be set is given up for the Qt timer (this may be the notifier's
@@ -109,7 +112,9 @@ void WakeUpTimer::setAt(TimeNs at) {
         s.qtTimer = qtWakeUp(this, m_onWakeUp);
     }
     // Round up: a callback never runs before its time.
-    s.qtTimer->start(static_cast<int>((wait + kNsPerMs - 1) / kNsPerMs));
+    const TimeNs waitMs = (wait + kNsPerMs - 1) / kNsPerMs;
+    s.qtTimer->start(static_cast<int>(waitMs));
+    m_wakeUpAt = from + waitMs * kNsPerMs;
 }
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -24,6 +25,7 @@
 #include "platform/SignalWatcher.h"
 #include "platform/StepTimer.h"
 #include "platform/VirtualScheduler.h"
+#include "platform/WakeUpTimer.h"
 
 using namespace platform;
 
@@ -151,7 +153,7 @@ private Q_SLOTS:
     }
 
     // Callbacks at delays finer than a millisecond, each scheduled by the one before, all run,
-    // none before its time: the wake-up is set to such times, not only to whole milliseconds.
+    // none before its time (how finely the wake-up is set: the next test).
     void realSchedulerWakesAtFineDelays() {
         QtScheduler s;
         std::vector<TimeNs> late;
@@ -169,6 +171,30 @@ private Q_SLOTS:
         next();
         QTRY_COMPARE(late.size(), std::size_t(40));
         QVERIFY(std::all_of(late.begin(), late.end(), [](TimeNs l) { return l >= 0; }));
+    }
+
+    // The wake-up is set to a due time finer than a millisecond as the system's timer takes it
+    // (to the waitable timer's 100 ns at the coarsest), not rounded up to a whole millisecond
+    // as a Qt timer would be, and it comes, not before that time.
+    void wakeUpIsSetFinerThanAMillisecond() {
+        std::vector<TimeNs> woken;
+        TimeNs due = -1;
+        WakeUpTimer timer([&] { woken.push_back(timer.now() - due); });
+        for (int i = 0; i < 40; ++i) {
+            due = timer.now() + 50'000 + i * 37'000;
+            timer.setAt(due);
+            const TimeNs set = timer.wakeUpAt();
+            QVERIFY2(set >= due && set - due < 100,
+                     qPrintable(QStringLiteral("due at %1 ns, set to %2 ns").arg(due).arg(set)));
+            // Not QTRY_COMPARE, whose waits of 50 ms would make this test 2 s long.
+            QElapsedTimer waited;
+            waited.start();
+            while (woken.size() < std::size_t(i + 1) && waited.elapsed() < 5000) {
+                QCoreApplication::processEvents();
+            }
+            QCOMPARE(woken.size(), std::size_t(i + 1));
+        }
+        QVERIFY(std::all_of(woken.begin(), woken.end(), [](TimeNs late) { return late >= 0; }));
     }
 
     // A callback that opens a message box waits in a loop of its own while the box is up; the
