@@ -11,7 +11,8 @@ namespace programmer {
 
 const char kRadloadUsage[] =
     "Usage: radload [--trace FILE] [--record FILE]\n"
-    "       radload --program FILE [--port PORT ...] [--retain | --no-retain] [OPTION ...]\n"
+    "       radload --program FILE [--port PORT ...] [--retain | --no-retain] [--trace FILE]\n"
+    "               [--record FILE]\n"
     "       radload --list-ports\n"
     "       radload --record-show [N] [--record FILE]\n"
     "\n"
@@ -53,25 +54,11 @@ QString radloadUsage() {
 
 namespace {
 
-// The port name COM1 to COM4 that a --port value is, as the system compares the names a user
-// types ("com1" is COM1 on Windows); empty for a value that is none.
-QString portNameOf(const QString& given) {
-    for (const QString& name : serial::PortDevices::portNames()) {
-        if (name.compare(given, serial::DeviceNames::portNameCase()) == 0) {
-            return name;
-        }
-    }
-    return {};
-}
-
 // The --port given before that names the same port as port, in whatever letters or form;
-// empty for none. A port name and a device are never the same: the settings may give the
-// port any device.
+// empty for none.
 QString givenBefore(const QStringList& ports, const QString& port) {
     for (const QString& earlier : ports) {
-        const bool device = isDevicePath(earlier);
-        if (device == isDevicePath(port) &&
-            (device ? serial::DeviceNames::sameName(earlier, port) : earlier == port)) {
+        if (sameGivenPort(earlier, port)) {
             return earlier;
         }
     }
@@ -99,9 +86,9 @@ CommandLine parseCommandLine(const QStringList& args) {
             cmd.programFile = value(i, a);
         } else if (a == QLatin1String("--port")) {
             const QString given = value(i, a);
-            const QString portName = portNameOf(given);
-            const QString port = portName.isEmpty() ? given : portName;
-            if (cmd.error.isEmpty() && portName.isEmpty() && !isDevicePath(port)) {
+            const QString taken = givenPort(given);
+            const QString port = taken.isEmpty() ? given : taken;
+            if (cmd.error.isEmpty() && taken.isEmpty()) {
                 cmd.error = QStringLiteral("--port takes COM1, COM2, COM3, COM4 or %1, not \"%2\"")
                                 .arg(SystemWords::otherDevices(), port);
             }
@@ -199,6 +186,21 @@ QString tracePathFor(const QString& pattern, const QString& port) {
 
 bool isDevicePath(const QString& port) {
     return serial::DeviceNames::isDevice(port);
+}
+
+QString givenPort(const QString& given) {
+    for (const QString& name : serial::PortDevices::portNames()) {
+        if (name.compare(given, serial::DeviceNames::portNameCase()) == 0) {
+            return name;
+        }
+    }
+    return isDevicePath(given) ? given : QString();
+}
+
+bool sameGivenPort(const QString& a, const QString& b) {
+    const bool device = isDevicePath(a);
+    return device == isDevicePath(b) &&
+           (device ? serial::DeviceNames::sameName(a, b) : a == b);
 }
 
 }  // namespace programmer

@@ -33,6 +33,15 @@ QString tracePathFor(const QString& pattern, const QString& port);
 // Whether --port names a device rather than a port name: an absolute path (on Windows also
 // a device name such as COM7).
 bool isDevicePath(const QString& port);
+// The port that a name given for one is, as --port and the bench window's Add Port take it:
+// COM1 to COM4 in the letters of the port name, as the system compares the names a user types
+// ("com1" is COM1 on Windows); a device as it is given; empty for a name that is neither.
+QString givenPort(const QString& given);
+// Whether two ports that givenPort() made are one port: the same port name, or one device
+// named in other letters or forms as the system reads names (on Windows COM7, com7 and
+// \\.\COM7). A port name and a device are never one: the settings may give the port any
+// device.
+bool sameGivenPort(const QString& a, const QString& b);
 // What --help prints.
 QString radloadUsage();
 
