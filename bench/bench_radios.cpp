@@ -478,9 +478,9 @@ public:
     Radios(const Setup& setup, int count, const QString& name) {
         for (int i = 0; i < count; ++i) {
             m_reports.push_back(
-                QStringLiteral("%1/%2-report-%3.txt").arg(setup.folder, name).arg(i));
+                QStringLiteral("%1/%2-report-%3.txt").arg(setup.folder, name, QString::number(i)));
             m_flashes.push_back(
-                QStringLiteral("%1/%2-flash-%3.bin").arg(setup.folder, name).arg(i));
+                QStringLiteral("%1/%2-flash-%3.bin").arg(setup.folder, name, QString::number(i)));
             QFile::remove(m_reports.back());
             QFile::remove(m_flashes.back());
             m_sims.push_back(std::make_unique<QProcess>());

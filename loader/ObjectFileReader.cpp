@@ -36,8 +36,7 @@ ObjectFileReader::Result ObjectFileReader::read(const QString& folder, const QSt
 
 QString ObjectFileReader::tooLargeText(const QString& name) {
     return QStringLiteral("%1: the file is larger than %2 MiB, too large for an object file")
-        .arg(name)
-        .arg(kMaxSize / (1024 * 1024));
+        .arg(name, QString::number(kMaxSize / (1024 * 1024)));
 }
 
 }  // namespace loader

@@ -27,9 +27,8 @@ QString printableName(const QString& name) {
 QString RunEnd::summary() const {
     if (outcome == RunOutcome::Done) {
         return QStringLiteral("%1 programmed on %2, %3 %4, %5")
-            .arg(printableName(file), printableName(port))
-            .arg(pagesWritten)
-            .arg(pagesWritten == 1 ? QStringLiteral("page") : QStringLiteral("pages"),
+            .arg(printableName(file), printableName(port), QString::number(pagesWritten),
+                 pagesWritten == 1 ? QStringLiteral("page") : QStringLiteral("pages"),
                  minutesAndSeconds(elapsed));
     }
     if (outcome == RunOutcome::Cancelled && (message.isEmpty() || message == "Cancelled")) {

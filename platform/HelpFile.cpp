@@ -41,7 +41,7 @@ std::optional<HelpFile> parseHelpFile(const QString& text, const QString& fileNa
     auto fail = [&](int lineNo, const QString& why) {
         if (error) {
             *error = lineNo > 0
-                         ? QStringLiteral("%1 line %2: %3").arg(fileName).arg(lineNo).arg(why)
+                         ? QStringLiteral("%1 line %2: %3").arg(fileName, QString::number(lineNo), why)
                          : QStringLiteral("%1: %2").arg(fileName, why);
         }
         return std::nullopt;

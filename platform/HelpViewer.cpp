@@ -116,8 +116,8 @@ bool HelpViewer::showContext(int context) {
     const HelpTopic* topic = m_file.byContext(context);
     if (!topic) {
         m_dialogs.errorBox(tr("The help file %1 has no topic for help context %2.")
-                               .arg(QDir::toNativeSeparators(m_foundPath))
-                               .arg(context));
+                               .arg(QDir::toNativeSeparators(m_foundPath),
+                                    QString::number(context)));
         return false;
     }
     m_history.clear();

@@ -39,8 +39,7 @@ QString readBytes(const QString& path, QByteArray& data) {
         return QStringLiteral(
                    "Cannot read the settings file %1: it is larger than %2 MiB, too large for a "
                    "settings file")
-            .arg(path)
-            .arg(IniFile::kMaxSize / (1024 * 1024));
+            .arg(path, QString::number(IniFile::kMaxSize / (1024 * 1024)));
     }
     data = std::move(read);
     return {};

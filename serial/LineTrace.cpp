@@ -152,9 +152,7 @@ CommError LineTrace::openComm(const std::string& name, std::uint16_t rxQueueSize
               .arg(QString::fromStdString(name), device && !device->device.isEmpty()
                                                      ? QStringLiteral(" on ") + device->device
                                                      : QString())
-              .arg(rxQueueSize)
-              .arg(txQueueSize)
-              .arg(result(r)));
+              .arg(QString::number(rxQueueSize), QString::number(txQueueSize), result(r)));
     return r;
 }
 

@@ -430,6 +430,10 @@ private Q_SLOTS:
         done.port = QStringLiteral("COM1\x1b[2J");
         QCOMPARE(done.summary(),
                  QStringLiteral("RADIO.OBJ programmed on COM1\\x1B[2J, 1 page, 1:23"));
+        // A name holding what looks like a placeholder is said as it is.
+        done.file = QStringLiteral("50%1.OBJ");
+        done.port = QStringLiteral("/dev/pts/%2");
+        QCOMPARE(done.summary(), QStringLiteral("50%1.OBJ programmed on /dev/pts/%2, 1 page, 1:23"));
 
         loader::RunEnd stopped;
         stopped.outcome = RunOutcome::Timeout;
