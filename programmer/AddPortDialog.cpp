@@ -1,15 +1,15 @@
 #include "AddPortDialog.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
-#include "platform/HandlerGuard.h"
+#include "loader/RunEnd.h"
+#include "platform/IniFile.h"
 #include "programmer/CommandLine.h"
+#include "programmer/OkCancelButtons.h"
 #include "programmer/PortListing.h"
 
 namespace programmer {
@@ -33,28 +33,12 @@ AddPortDialog::AddPortDialog(platform::Dialogs& dialogs, const serial::PortDevic
     m_pathEdit->setAccessibleName(QStringLiteral("Another device path"));
     pathCaption->setBuddy(m_pathEdit);
 
-    m_okButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                                 QStringLiteral("&OK"), this);
-    m_okButton->setObjectName(QStringLiteral("okButton"));
-    m_okButton->setDefault(true);
-    connect(m_okButton, &QPushButton::clicked, this,
-            [this] { platform::guarded(&m_dialogs, [this] { takeChoices(); }); });
-    m_cancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                     QStringLiteral("&Cancel"), this);
-    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_cancelButton->setAutoDefault(false);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(caption);
     layout->addWidget(m_portList, 1);
     layout->addWidget(pathCaption);
     layout->addWidget(m_pathEdit);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancelButtons(*this, m_dialogs, [this] { takeChoices(); }));
     resize(640, 380);
 }
 
@@ -64,7 +48,8 @@ void AddPortDialog::prepare(const QStringList& onBench) {
     m_portList->clear();
     const auto add = [&](const QString& port, const QString& about) {
         auto* item = new QListWidgetItem(m_portList);
-        const bool there = onBench.contains(port);
+        const bool there = std::any_of(onBench.begin(), onBench.end(),
+                                       [&](const QString& b) { return sameGivenPort(b, port); });
         item->setText(about.isEmpty() ? port : QStringLiteral("%1: %2").arg(port, about));
         item->setData(Qt::UserRole, port);
         item->setFlags(there ? Qt::NoItemFlags
@@ -96,21 +81,42 @@ void AddPortDialog::takeChoices() {
             chosen << item->data(Qt::UserRole).toString();
         }
     }
+    // The settings file keeps a value without its outer blanks.
     const QString typed = m_pathEdit->text().trimmed();
     if (!typed.isEmpty()) {
-        // The names --port takes, and no other.
-        if (!serial::PortDevices::isPortName(typed) && !isDevicePath(typed)) {
-            m_dialogs.errorBox(
-                QStringLiteral("%1 is neither COM1 to COM4 nor the path of a device.").arg(typed));
-            m_pathEdit->setFocus();
+        // The names --port takes, and no other, as it takes them ("com1" is COM1 on Windows).
+        const QString port = givenPort(typed);
+        if (port.isEmpty()) {
+            refuseTyped(QStringLiteral("%1 is neither COM1 to COM4 nor the path of a device.")
+                            .arg(loader::printableName(typed)));
             return;
         }
-        if (!chosen.contains(typed)) {
-            chosen << typed;
+        // A row's port that the settings file cannot keep as it is would be lost, or read
+        // back as another, at the next start.
+        if (const QString why = platform::IniFile::unheld(port); !why.isEmpty()) {
+            refuseTyped(
+                QStringLiteral("The device path %1; the settings file cannot keep it.").arg(why));
+            return;
+        }
+        if (port.size() > platform::IniFile::kMaxValueLength) {
+            refuseTyped(QStringLiteral("The device path is %1 characters long; the settings file "
+                                       "keeps at most %2.")
+                            .arg(port.size())
+                            .arg(platform::IniFile::kMaxValueLength));
+            return;
+        }
+        if (std::none_of(chosen.begin(), chosen.end(),
+                         [&](const QString& c) { return sameGivenPort(c, port); })) {
+            chosen << port;
         }
     }
     m_chosen = chosen;
     accept();
+}
+
+void AddPortDialog::refuseTyped(const QString& why) {
+    m_dialogs.errorBox(why);
+    m_pathEdit->setFocus();
 }
 
 }  // namespace programmer

@@ -9,15 +9,17 @@
 
 class QLineEdit;
 class QListWidget;
-class QPushButton;
 
 namespace programmer {
 
 // The bench window's Add Port: COM1 to COM4 with the device each opens, then the serial
 // devices the Serial Devices dialog lists (the machine's, and each one a port name opens),
 // each with a check box, so that several are added at once; and a path typed for a device no
-// list knows. A port already on the bench is shown, not offered again. OK hands the ports
-// over (ports()); Cancel and Escape add none.
+// list knows, taken as --port takes it (on Windows "com1" is COM1 and "\\.\com7" is COM7's
+// device). A name the settings file cannot keep as it is (a line break pasted with it) is
+// refused; a port checked in the list and typed too is added once. A port already on the
+// bench, in whatever letters or form, is shown, not offered again. OK hands the ports over
+// (ports()); Cancel and Escape add none.
 //
 // Its controls carry object names: portList, pathEdit, okButton, cancelButton.
 class AddPortDialog : public QDialog {
@@ -33,6 +35,8 @@ public:
 
 private:
     void takeChoices();
+    // The typed path is not taken, for the reason given; the dialog stays open at it.
+    void refuseTyped(const QString& why);
 
     platform::Dialogs& m_dialogs;
     const serial::PortDevices& m_ports;
@@ -40,8 +44,6 @@ private:
     QStringList m_chosen;
     QListWidget* m_portList = nullptr;
     QLineEdit* m_pathEdit = nullptr;
-    QPushButton* m_okButton = nullptr;
-    QPushButton* m_cancelButton = nullptr;
 };
 
 }  // namespace programmer

@@ -131,6 +131,8 @@ struct BenchWindow::Row {
 
     QString port;        // as the user named it: COM3, /dev/ttyUSB0
     QString portToOpen;  // the port name its run opens on its devices
+    QString objectFile;  // what its last run programs, and with which retain option
+    bool retain = false;
     std::unique_ptr<serial::PortDevices> devices;
     std::unique_ptr<serial::CommDriver> driver;
     std::unique_ptr<RowDialogs> dialogs;
@@ -294,8 +296,16 @@ QStringList BenchWindow::ports() const {
 
 void BenchWindow::addPorts(const QStringList& ports) {
     bool added = false;
-    for (const QString& port : ports) {
-        if (port.isEmpty() || this->ports().contains(port)) {
+    for (const QString& given : ports) {
+        // As --port takes it: on Windows "com1" is COM1, and COM7, com7 and \\.\COM7 are one
+        // port, whose second row would only find it busy. A name that is neither (a settings
+        // file edited by hand) still gets its row, whose start says what became of it.
+        const QString taken = givenPort(given);
+        const QString port = taken.isEmpty() ? given : taken;
+        if (port.isEmpty() ||
+            std::any_of(m_rows.begin(), m_rows.end(), [&](const std::unique_ptr<Row>& row) {
+                return sameGivenPort(row->port, port);
+            })) {
             continue;
         }
         addRow(port);
@@ -385,7 +395,7 @@ void BenchWindow::start() {
             startRow(*row, file, retain);
         }
     }
-    updateButtons();
+    showChoices();
 }
 
 void BenchWindow::startRow(Row& row, const QString& objectFile, bool retain) {
@@ -394,6 +404,8 @@ void BenchWindow::startRow(Row& row, const QString& objectFile, bool retain) {
     row.stage = Row::Stage::Waking;
     row.value = 0;
     row.startedAt = m_scheduler.now();
+    row.objectFile = objectFile;
+    row.retain = retain;
     auto run = std::make_unique<BatchRun>(m_scheduler, *row.driver, *row.dialogs, row.output);
     run->setPortDevices(row.devices.get());
     run->setRecord(m_record);
@@ -429,7 +441,7 @@ void BenchWindow::startRow(Row& row, const QString& objectFile, bool retain) {
 void BenchWindow::rowEnded(Row& row) {
     row.stage = Row::Stage::Ended;
     markChanged(row);
-    updateButtons();
+    showChoices();
 }
 
 void BenchWindow::cancelSelected() {
@@ -570,9 +582,8 @@ void BenchWindow::drawRow(Row& row) {
         row.stage == Row::Stage::Waiting
             ? QStringLiteral("%1, %2").arg(port, state)
             : QStringLiteral("%1, %2, %3 %4, %5")
-                  .arg(port, state)
-                  .arg(pages)
-                  .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"), time);
+                  .arg(port, state, QString::number(pages),
+                       pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"), time);
     RowItem* item = row.item;
     item->setSaid(spoken, toolTip.join(QLatin1Char('\n')));
     // Each setting of a cell's text that changes it is one redraw of the cell.
@@ -585,14 +596,34 @@ void BenchWindow::drawRow(Row& row) {
 }
 
 void BenchWindow::showChoices() {
-    const QString name = m_choices.programFile();
-    const QString path =
-        name.isEmpty() ? QStringLiteral("None")
-                       : QDir::toNativeSeparators(QDir(m_choices.programFolder()).filePath(name));
+    // While radios run, what they program, though the main window may have chosen another
+    // file since; a radio started later with another file or option adds its own.
+    QStringList files;
+    QStringList retains;
+    for (const auto& row : m_rows) {
+        if (row->running()) {
+            const QString file = QDir::toNativeSeparators(row->objectFile);
+            const QString retain = row->retain ? QStringLiteral("on") : QStringLiteral("off");
+            if (!files.contains(file)) {
+                files << file;
+            }
+            if (!retains.contains(retain)) {
+                retains << retain;
+            }
+        }
+    }
+    if (files.isEmpty()) {
+        const QString name = m_choices.programFile();
+        files << (name.isEmpty() ? QStringLiteral("None")
+                                 : QDir::toNativeSeparators(
+                                       QDir(m_choices.programFolder()).filePath(name)));
+        retains << (m_choices.retainUserProgramming() ? QStringLiteral("on")
+                                                      : QStringLiteral("off"));
+    }
+    const QString path = files.join(QStringLiteral(" and "));
     m_fileLabel->setText(path);
     m_fileLabel->setToolTip(path);
-    m_retainLabel->setText(m_choices.retainUserProgramming() ? QStringLiteral("on")
-                                                             : QStringLiteral("off"));
+    m_retainLabel->setText(retains.join(QStringLiteral(" and ")));
     updateButtons();
 }
 

@@ -29,7 +29,9 @@ class RunRecord;
 // takes them), the device that opens, its state ("waiting", "sending the boot code", "page 36
 // of 512", "done", "Stopped at page 36: Time out error 2!", "Cancelled at page 3"), a gauge,
 // the pages written and the time. The object file and the retain option are the main
-// window's, shown at the top; the file is checked whole before any radio is touched.
+// window's, shown at the top, where while radios run they are those the radios program (the
+// main window may have chosen others since, which the next Start takes); the file is checked
+// whole before any radio is touched.
 //
 // Each radio runs through the same engine as the command line's bench, on a driver of its
 // own, on the one scheduler: "Ready for Programming" is confirmed at once, one radio's fault

@@ -478,16 +478,32 @@ void MainWindow::readSettings() {
 }
 
 void MainWindow::writeSettings(bool save, platform::Dialogs* teller) {
-    if (SettingsFile(m_iniFileName)
-            .store({m_defaultDir, save, m_retainAction->isChecked(), m_portName, m_benchPorts})) {
+    const NotKept notKept =
+        SettingsFile(m_iniFileName)
+            .store({m_defaultDir, save, m_retainAction->isChecked(), m_portName, m_benchPorts});
+    QStringList texts;
+    // Only an Open can bring such a folder: one read from the file came out of a line of it.
+    if (notKept.folder) {
+        texts << QStringLiteral(
+                     "The folder %1 is not kept for the next start: its name %2, which the "
+                     "settings file cannot hold. The settings file keeps the folder it had.")
+                     .arg(loader::printableName(m_defaultDir),
+                          platform::IniFile::unheld(m_defaultDir));
+    }
+    for (const QString& port : notKept.benchPorts) {
+        const QString why = platform::IniFile::unheld(port);
+        texts << QStringLiteral(
+                     "The bench's row for %1 is not kept for the next start: its name %2, which "
+                     "the settings file cannot hold.")
+                     .arg(loader::printableName(port),
+                          why.isEmpty() ? QStringLiteral("is %1 characters long")
+                                              .arg(port.size())
+                                        : why);
+    }
+    if (texts.isEmpty()) {
         return;
     }
-    // Only an Open can bring such a folder: one read from the file came out of a line of it.
-    const QString text =
-        QStringLiteral(
-            "The folder %1 is not kept for the next start: its name %2, which the settings file "
-            "cannot hold. The settings file keeps the folder it had.")
-            .arg(loader::printableName(m_defaultDir), platform::IniFile::unheld(m_defaultDir));
+    const QString text = texts.join(QLatin1Char('\n'));
     if (teller) {
         teller->showMessage(text);
     } else {

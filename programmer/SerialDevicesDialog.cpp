@@ -11,12 +11,12 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "platform/HandlerGuard.h"
 #include "platform/IniFile.h"
+#include "programmer/OkCancelButtons.h"
 #include "programmer/PortListing.h"
 #include "programmer/Resources.h"
 
@@ -104,26 +104,10 @@ void SerialDevicesDialog::buildControls() {
         grid->addWidget(line.source, i, 2);
     }
 
-    m_okButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                                 QStringLiteral("&OK"), this);
-    m_okButton->setObjectName(QStringLiteral("okButton"));
-    m_okButton->setDefault(true);
-    connect(m_okButton, &QPushButton::clicked, this,
-            [this] { platform::guarded(&m_dialogs, [this] { keepChoices(); }); });
-    m_cancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                     QStringLiteral("&Cancel"), this);
-    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_cancelButton->setAutoDefault(false);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(found, 1);
     layout->addWidget(portGroup);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancelButtons(*this, m_dialogs, [this] { keepChoices(); }));
 }
 
 void SerialDevicesDialog::showEvent(QShowEvent* event) {

@@ -68,8 +68,6 @@ private:
     QTreeWidget* m_deviceTable = nullptr;
     QPushButton* m_refreshButton = nullptr;
     std::array<PortLine, 4> m_lines;
-    QPushButton* m_okButton = nullptr;  // the default button
-    QPushButton* m_cancelButton = nullptr;
 };
 
 }  // namespace programmer

@@ -62,21 +62,30 @@ StoredSettings SettingsFile::load(bool writeFirstStart) const {
     return values;
 }
 
-bool SettingsFile::store(const StoredSettings& values) const {
+NotKept SettingsFile::store(const StoredSettings& values) const {
     platform::IniFile ini(m_path);
     if (!values.saveOnExit) {
         ini.writeString(kOptions, kSettings, QStringLiteral("0"));
-        return true;
+        return {};
     }
     ini.writeBool(kOptions, kRetain, values.retain);
     ini.writeString(kOptions, kSettings, QStringLiteral("1"));
     ini.writeString(kOptions, kPort, values.portName);
-    const bool folderKept = ini.writeString(kFile, kDefaultDir, values.defaultDir);
-    const int stored = static_cast<int>(benchValues(ini).size());
-    for (int row = 0; row < std::max(stored, int(values.benchPorts.size())); ++row) {
-        ini.writeString(kBench, benchKey(row), values.benchPorts.value(row));
+    NotKept notKept;
+    notKept.folder = !ini.writeString(kFile, kDefaultDir, values.defaultDir);
+    QStringList ports;
+    for (const QString& port : values.benchPorts) {
+        (platform::IniFile::canHold(port) && port.size() <= platform::IniFile::kMaxValueLength
+             ? ports
+             : notKept.benchPorts)
+            << port;
     }
-    return folderKept;
+    const int stored = static_cast<int>(benchValues(ini).size());
+    for (int row = 0; row < std::max(stored, int(ports.size())); ++row) {
+        // Each value is one the file holds: an empty one, or a port let through above.
+        ini.writeString(kBench, benchKey(row), ports.value(row));
+    }
+    return notKept;
 }
 
 }  // namespace programmer

@@ -32,8 +32,9 @@ using shelltest::writeFile;
 
 namespace {
 
-// The device a missing row names, and how the driver says it is missing.
-const QString kMissingDevice = QStringLiteral("/nonexistent/vorlix-bench-radio");
+// The device a missing row names, and how the driver says it is missing. A path may hold what
+// a text's placeholder looks like: it is shown as it is.
+const QString kMissingDevice = QStringLiteral("/nonexistent/vorlix-bench-radio%1");
 
 // Pages 0 to 2 and 40: a short run.
 QByteArray shortFile() {
@@ -132,6 +133,9 @@ private Q_SLOTS:
         QVERIFY2(rig.bench().rowSpoken(2).startsWith("COM3, Stopped at page 2: Time out error "
                                                      "2!, 2 pages, 0:"),
                  qPrintable(rig.bench().rowSpoken(2)));
+        QVERIFY2(rig.bench().rowSpoken(3).startsWith(kMissingDevice + ", Stopped before "
+                                                                      "programming: Invalid"),
+                 qPrintable(rig.bench().rowSpoken(3)));
         // The whole message, lines and all, where the row has no room for it.
         QTreeWidgetItem* missing = rig.list()->topLevelItem(3);
         QVERIFY2(missing->toolTip(BenchWindow::kState)
@@ -189,6 +193,15 @@ private Q_SLOTS:
         QVERIFY(rig.scheduler.advanceUntil(
             [&] { return rig.bench().rowState(2) == QLatin1String("page 2 of 512"); }, 60'000));
         QVERIFY(rig.bench().isRunning());
+        // Another file chosen in the main window meanwhile is for the next Start: the window
+        // goes on showing what its radios program.
+        writeFile(rig.dir.filePath("OTHER.OBJ"), shortFile());
+        rig.files.choose(rig.dir.filePath("OTHER.OBJ"));
+        rig.action("openAction")->trigger();
+        rig.action("retainAction")->trigger();
+        QCOMPARE(find<QLabel>(rig.bench(), "fileLabel")->text(),
+                 QDir::toNativeSeparators(rig.dir.filePath("RADIO.OBJ")));
+        QCOMPARE(find<QLabel>(rig.bench(), "retainLabel")->text(), QString("off"));
         if (how == "Close") {
             rig.button("closeButton")->click();
         } else if (how == "Escape") {
@@ -264,6 +277,20 @@ private Q_SLOTS:
         rig.window().close();
         QVERIFY2(rig.ini().endsWith("\n[Bench]\nPort1=COM3\nPort2=COM1\nPort3=\n"),
                  rig.ini().constData());
+        rig.start();
+        QCOMPARE(rig.app->benchWindow().ports(), QStringList({"COM3", "COM1"}));
+
+        // A row whose port the file cannot hold (a settings file edited by hand gave it) is
+        // left out, and said once.
+        rig.app->benchWindow().addPorts({"/dev/odd\nPort=COM9"});
+        rig.window().close();
+        QVERIFY2(rig.ini().endsWith("\n[Bench]\nPort1=COM3\nPort2=COM1\nPort3=\n"),
+                 rig.ini().constData());
+        QCOMPARE(rig.dialogs.texts(),
+                 QStringList({"The bench's row for /dev/odd\\x0APort=COM9 is not kept for the "
+                              "next start: its name holds a line break, which the settings file "
+                              "cannot hold."}));
+        rig.dialogs.clear();
         rig.start();
         QCOMPARE(rig.app->benchWindow().ports(), QStringList({"COM3", "COM1"}));
 
@@ -412,16 +439,23 @@ private Q_SLOTS:
             QVERIFY(item("COM2") && !(item("COM2")->flags() & Qt::ItemIsEnabled));
             item("COM4")->setCheckState(Qt::Checked);
             item("/dev/ttyUSB0")->setCheckState(Qt::Checked);
-            path->setText("relative/path");
-            find<QPushButton>(*dialog, "okButton")->click();
-            QVERIFY(dialog->isVisible());
-            path->setText("/dev/pts/9");
+            // Refused, the dialog staying open: no port, and a path pasted with what follows
+            // it, which the settings file would read back as a key of its own.
+            for (const char* typed : {"relative/path", "/dev/pts/9\nPort=COM9"}) {
+                path->setText(QString::fromUtf8(typed));
+                find<QPushButton>(*dialog, "okButton")->click();
+                QVERIFY(dialog->isVisible());
+            }
+            // Checked and typed too: one row.
+            path->setText(" /dev/ttyUSB0 ");
             find<QPushButton>(*dialog, "okButton")->click();
         });
         find<QPushButton>(bench, "addButton")->click();
-        QCOMPARE(bench.ports(), QStringList({"COM2", "COM4", "/dev/ttyUSB0", "/dev/pts/9"}));
+        QCOMPARE(bench.ports(), QStringList({"COM2", "COM4", "/dev/ttyUSB0"}));
         QCOMPARE(rig.dialogs.texts(),
-                 QStringList({"relative/path is neither COM1 to COM4 nor the path of a device."}));
+                 QStringList({"relative/path is neither COM1 to COM4 nor the path of a device.",
+                              "The device path holds a line break; the settings file cannot "
+                              "keep it."}));
     }
 
     // Radio, Program in the main window is a run of the record too, in it before the status
