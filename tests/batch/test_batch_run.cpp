@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -21,6 +23,7 @@
 #include "programmer/BatchRun.h"
 #include "programmer/Bench.h"
 #include "programmer/CommandLine.h"
+#include "programmer/OutputStream.h"
 #include "programmer/PortListing.h"
 #include "programmer/RunRecord.h"
 #include "programmer/StreamDialogs.h"
@@ -513,6 +516,51 @@ private Q_SLOTS:
         QVERIFY2(lastLineOf("radio0").startsWith("ONE.OBJ programmed on COM1, 1 page"),
                  shown.constData());
         QCOMPARE(lastLineOf("radio1"), QStringLiteral("Stopped at page 2: Time out error 2!"));
+    }
+
+    // On a terminal, which its own thread writes, many lines come out whole and in the order
+    // written, and drain() returns once they are out: a message written on standard error
+    // after it comes after every one of them.
+    void terminalLinesComeOutInOrderBeforeAMessage() {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        std::FILE* terminal = std::fopen(::ptsname(master), "w");
+        std::FILE* errors = std::fopen(::ptsname(master), "w");
+        QVERIFY(terminal && errors);
+        termios raw{};
+        QVERIFY(::tcgetattr(fileno(terminal), &raw) == 0);
+        ::cfmakeraw(&raw);  // the bytes as written, no CR before each LF
+        QVERIFY(::tcsetattr(fileno(terminal), TCSANOW, &raw) == 0);
+        // More than the terminal holds unread: the lines are read as they come, until the
+        // terminal is closed.
+        QByteArray shown;
+        std::thread reader([&] {
+            char buf[4096];
+            ssize_t n = 0;
+            while ((n = ::read(master, buf, sizeof buf)) > 0) {
+                shown.append(buf, static_cast<qsizetype>(n));
+            }
+        });
+        QByteArray written;
+        {
+            programmer::OutputStream out(terminal, errors);
+            QVERIFY(out.isTerminal());
+            for (int i = 0; i < 5000; ++i) {
+                const QString line = QStringLiteral("line %1\n").arg(i);
+                out.write(line);
+                written += line.toUtf8();
+            }
+            out.drain();
+            std::fputs("message\n", errors);
+            std::fflush(errors);
+        }
+        std::fclose(terminal);
+        std::fclose(errors);
+        reader.join();
+        ::close(master);
+        QCOMPARE(shown.size(), written.size() + 8);
+        QVERIFY(shown == written + "message\n");
     }
 #endif
 

@@ -6,12 +6,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QTextLayout>
 #include <QtTest>
 #include <map>
 
 #include "PanelBench.h"
 #include "serial/PortDevices.h"
+#include "tests/LabelRows.h"
 #include "tests/Skip.h"
 
 #ifndef Q_OS_WIN
@@ -81,23 +81,6 @@ QString byIdPath(const QString& folder, int length) {
         path += i < maker.size() ? maker.at(i) : QChar(u'0' + i % 10);
     }
     return path + end;
-}
-
-// The rows the text needs at the label's width, broken at word boundaries, and inside a word
-// only where a row is full.
-qreal rowsHeight(const QLabel& line) {
-    QTextLayout layout(line.text(), line.font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal height = 0;
-    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
-        row.setLineWidth(line.contentsRect().width());
-        height += row.height();
-    }
-    layout.endLayout();
-    return height;
 }
 
 }  // namespace
@@ -257,10 +240,10 @@ private Q_SLOTS:
         }
         const auto* line = panel.findChild<QLabel*>(QStringLiteral("statusLine"));
         QVERIFY(line->text().contains(device));
-        QVERIFY2(line->contentsRect().height() >= rowsHeight(*line),
+        QVERIFY2(line->contentsRect().height() >= testing::rowsHeight(*line),
                  qPrintable(QStringLiteral("%1 px for rows of %2 px: %3")
                                 .arg(line->contentsRect().height())
-                                .arg(rowsHeight(*line))
+                                .arg(testing::rowsHeight(*line))
                                 .arg(line->text())));
         QVERIFY(panel.rect().contains(line->geometry()));
         QCOMPARE(ui(panel).bootOff->parentWidget()->geometry(), bootGroup);

@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBrowser>
-#include <QTextLayout>
 #include <QtTest>
 
 #include "MainRig.h"
 #include "programmer/PathLabel.h"
 #include "serial/NoPermissionText.h"
 #include "serial/PortDevices.h"
+#include "tests/LabelRows.h"
 
 using namespace shelltest;
 using programmer::MainWindow;
@@ -61,23 +61,6 @@ int drawnBottom(const QImage& picture) {
     return -1;
 }
 
-// The height of the rows the label's text needs at its width, broken at word boundaries and
-// inside a word only where a row is full.
-qreal rowsHeight(const QLabel& line) {
-    QTextLayout layout(line.text(), line.font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal height = 0;
-    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
-        row.setLineWidth(line.contentsRect().width());
-        height += row.height();
-    }
-    layout.endLayout();
-    return height;
-}
-
 // What keeps the status line's text from being read whole, or nothing: rows that do not fit
 // the line, a line outside the window, a status bar over the radio.
 QString statusLineFault(MainRig& rig) {
@@ -90,10 +73,10 @@ QString statusLineFault(MainRig& rig) {
     if (!line->isVisible()) {
         return "the status line is hidden" + text;
     }
-    if (line->contentsRect().height() < rowsHeight(*line)) {
+    if (line->contentsRect().height() < testing::rowsHeight(*line)) {
         return QStringLiteral("%1 px for rows of %2 px")
                    .arg(line->contentsRect().height())
-                   .arg(rowsHeight(*line)) +
+                   .arg(testing::rowsHeight(*line)) +
                text;
     }
     if (!f.rect().contains(QRect(line->mapTo(&f, QPoint(0, 0)), line->size()))) {

@@ -13,31 +13,7 @@
 #include "serial/NoPermissionText.h"
 #include "serial/PortDevices.h"
 #include "tests/keypanel/PanelBench.h"
-
-namespace {
-
-// Words of Linux a Windows technician has no use for.
-const QStringList kLinuxWords = {"/dev/",  "dialout", "~/.config", "XDG",
-                                 "SIGINT", "SIGTERM", "SIGHUP",    "sudo"};
-
-// The first of them in text, or nothing.
-QString linuxWordIn(const QString& text) {
-    for (const QString& word : kLinuxWords) {
-        if (text.contains(word)) {
-            return word;
-        }
-    }
-    return {};
-}
-
-#define VERIFY_WINDOWS_WORDS(text)                                                                 \
-    do {                                                                                           \
-        const QString shown_ = (text);                                                             \
-        const QString word_ = linuxWordIn(shown_);                                                 \
-        QVERIFY2(word_.isEmpty(), qPrintable(QStringLiteral("\"%1\" in: %2").arg(word_, shown_))); \
-    } while (false)
-
-}  // namespace
+#include "tests/windows/WindowsWords.h"
 
 class TestWindowsWords : public QObject {
     Q_OBJECT

@@ -17,6 +17,7 @@
 #include "tests/EndToEnd.h"
 #include "tests/ProgramRun.h"
 #include "tests/SimulatorProcess.h"
+#include "tests/windows/WindowsWords.h"
 
 namespace {
 
@@ -180,24 +181,6 @@ testing::ProgramResult inConsole(const QString& program, const QStringList& args
     r.out.remove(controls).remove(QLatin1Char('\r'));
     return r;
 }
-
-// Words of Linux a Windows technician has no use for: the first of them in text, or nothing.
-QString linuxWordIn(const QString& text) {
-    for (const char* word :
-         {"/dev/", "dialout", "~/.config", "XDG", "SIGINT", "SIGTERM", "SIGHUP", "sudo"}) {
-        if (text.contains(QLatin1String(word))) {
-            return QString::fromLatin1(word);
-        }
-    }
-    return {};
-}
-
-#define VERIFY_WINDOWS_WORDS(text)                                                                 \
-    do {                                                                                           \
-        const QString shown_ = (text);                                                             \
-        const QString word_ = linuxWordIn(shown_);                                                 \
-        QVERIFY2(word_.isEmpty(), qPrintable(QStringLiteral("\"%1\" in: %2").arg(word_, shown_))); \
-    } while (false)
 
 // A folder and an object file named in Cyrillic, beside a boot.obj: no Western code page has
 // their letters.
