@@ -456,6 +456,18 @@ private Q_SLOTS:
                  QStringList({"relative/path is neither COM1 to COM4 nor the path of a device.",
                               "The device path holds a line break; the settings file cannot "
                               "keep it."}));
+#ifdef Q_OS_WIN
+        // Windows reads a port's name in any letters: typed or from the settings file, it is
+        // the port, once.
+        shelltest::whenModal(dialog, [&] {
+            path->setText("com3");
+            find<QPushButton>(*dialog, "okButton")->click();
+        });
+        find<QPushButton>(bench, "addButton")->click();
+        bench.addPorts({"com2", "COM3", "\\\\.\\COM9", "\\\\.\\com9", "com9"});
+        QCOMPARE(bench.ports(), QStringList({"COM2", "COM4", "/dev/ttyUSB0", "COM3",
+                                             "\\\\.\\COM9"}));
+#endif
     }
 
     // Radio, Program in the main window is a run of the record too, in it before the status
