@@ -276,8 +276,7 @@ RunRecord::Contents RunRecord::read() const {
     if (bytes.size() > kMostRead) {
         contents.problem =
             QStringLiteral("The run record %1 is larger than %2 MiB, too large to be read")
-                .arg(shown)
-                .arg(kMostRead / (1024 * 1024));
+                .arg(shown, QString::number(kMostRead / (1024 * 1024)));
         return contents;
     }
     QString problem;

@@ -170,6 +170,19 @@ private Q_SLOTS:
         QCOMPARE(notOurs.read().lines.size(), std::size_t(1));
     }
 
+    // What is said of a record names it as it is, whatever its name holds.
+    void aRecordsNameIsSaidAsItIs() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("runs%1.csv");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(64 * 1024 * 1024 + 1));
+        f.close();
+        QCOMPARE(RunRecord(path).read().problem,
+                 "The run record " + QDir::toNativeSeparators(path) +
+                     " is larger than 64 MiB, too large to be read");
+    }
+
     // Where the record is: the file given, else the settings file's choice (a relative name
     // from the settings file's folder), else radload-runs.csv in the user's data folder.
     void whereTheRecordIs_data() {
