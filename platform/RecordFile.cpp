@@ -7,6 +7,17 @@
 // RecordFilePosix.cpp and RecordFileWindows.cpp.
 namespace platform {
 
+namespace {
+
+const QByteArray kCrLf("\r\n");
+const QByteArray kLf("\n");
+
+QByteArray withoutLineEnd(const QByteArray& line) {
+    return line.endsWith(kCrLf) ? line.chopped(2) : line.endsWith(kLf) ? line.chopped(1) : line;
+}
+
+}  // namespace
+
 std::optional<QByteArray> RecordFile::bytesToWrite(qint64 size, const QByteArray& start, char last,
                                                    const QByteArray& prefix,
                                                    const QByteArray& heading,
@@ -16,11 +27,18 @@ std::optional<QByteArray> RecordFile::bytesToWrite(qint64 size, const QByteArray
     }
     const QByteArray withoutPrefix =
         !prefix.isEmpty() && start.startsWith(prefix) ? start.mid(prefix.size()) : start;
-    if (!withoutPrefix.startsWith(heading)) {
+    const QByteArray bareHeading = withoutLineEnd(heading);
+    QByteArray lineEnd;
+    if (withoutPrefix.startsWith(bareHeading + kCrLf)) {
+        lineEnd = kCrLf;
+    } else if (withoutPrefix.startsWith(bareHeading + kLf)) {
+        lineEnd = kLf;  // a spreadsheet saved it so
+    } else {
         return std::nullopt;
     }
+    const QByteArray own = withoutLineEnd(line) + lineEnd;
     // A line that a full disk cut short must not take this one into it.
-    return last == '\n' ? line : QByteArray("\r\n") + line;
+    return last == '\n' ? own : lineEnd + own;
 }
 
 bool RecordFile::makeFolder(const QString& path) {

@@ -16,9 +16,10 @@ namespace platform {
 // the file is held from the look at its first line to the flush (flock on POSIX systems;
 // LockFileEx on Windows, on a byte far beyond the file's end, so that readers are never
 // kept out). A file that is made by the append begins with the heading; a file whose first
-// line is another is none of ours and is not written into. A line that a full disk cut short
-// is taken back where the system allows it (POSIX); a line that follows a cut one starts on
-// a line of its own all the same.
+// line is another is none of ours and is not written into. A line goes in with the line end
+// of the file's heading, CR LF or the LF of a file a spreadsheet saved. A line that a full
+// disk cut short is taken back where the system allows it (POSIX); a line that follows a cut
+// one starts on a line of its own all the same.
 class RecordFile {
 public:
     enum class Result {
@@ -31,10 +32,11 @@ public:
         QString reason;  // why not, worded to follow "Cannot write FILE: "
     };
 
-    // Appends line (with its line break) to the file at path, making the file and its folder
-    // when they are missing. heading is the file's first line with its line break; a file
-    // that is made, or that is empty, gets prefix (a byte order mark, say) and heading in the
-    // same write as the line. A first line with or without prefix counts as the heading.
+    // Appends line (ending in CR LF) to the file at path, making the file and its folder
+    // when they are missing. heading is the file's first line with its CR LF; a file that is
+    // made, or that is empty, gets prefix (a byte order mark, say) and heading in the same
+    // write as the line. A first line with or without prefix, ending in CR LF or in LF alone,
+    // counts as the heading, and the line goes in with the same line end.
     static Outcome append(const QString& path, const QByteArray& prefix, const QByteArray& heading,
                           const QByteArray& line);
 
@@ -42,7 +44,7 @@ private:
     // What the append writes to a file of size bytes that starts with start (its first
     // prefix.size() + heading.size() bytes, or all of a shorter file) and ends with last: the
     // prefix and the heading before the line in an empty file, a line break before it after a
-    // line cut short; nothing for a file that is not ours.
+    // line cut short, each line end the file's own; nothing for a file that is not ours.
     static std::optional<QByteArray> bytesToWrite(qint64 size, const QByteArray& start, char last,
                                                   const QByteArray& prefix,
                                                   const QByteArray& heading,

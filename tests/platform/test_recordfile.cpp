@@ -69,6 +69,15 @@ private Q_SLOTS:
                                                << appended << kHeading + "0,x,y\r\n" + line;
         QTest::newRow("last line cut short")
             << kMark + kHeading + "0,x" << appended << kMark + kHeading + "0,x\r\n" + line;
+        // A spreadsheet that saved it with LF line ends: the line goes in with the file's own.
+        const QByteArray lfHeading("when,who,what\n");
+        QTest::newRow("LF line ends") << kMark + lfHeading + "0,x,y\n"
+                                      << appended << kMark + lfHeading + "0,x,y\n1,me,it\n";
+        QTest::newRow("LF line ends without the mark")
+            << lfHeading + "0,x,y\n"
+            << appended << lfHeading + "0,x,y\n1,me,it\n";
+        QTest::newRow("LF line ends, last line cut short")
+            << lfHeading + "0,x" << appended << lfHeading + "0,x\n1,me,it\n";
         QTest::newRow("another heading") << QByteArray("name,amount\r\nrent,900\r\n")
                                          << static_cast<int>(RecordFile::Result::NotOurs)
                                          << QByteArray("name,amount\r\nrent,900\r\n");

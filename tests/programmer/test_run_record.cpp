@@ -170,6 +170,32 @@ private Q_SLOTS:
         QCOMPARE(notOurs.read().lines.size(), std::size_t(1));
     }
 
+    // A record that a spreadsheet saved with LF line ends, with or without the byte order
+    // mark, is RADLOAD's all the same: it is read, and takes the next run with its own line end.
+    void aRecordSavedWithLfLineEndsIsOurs_data() {
+        QTest::addColumn<QByteArray>("mark");
+        QTest::newRow("with the mark") << RunRecord::byteOrderMark();
+        QTest::newRow("without the mark") << QByteArray();
+    }
+    void aRecordSavedWithLfLineEndsIsOurs() {
+        QFETCH(QByteArray, mark);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("runs.csv");
+        const QByteArray lf = RunRecord::headingLine().chopped(2) + "\n" + "a,b,c\n";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(mark + lf);
+        f.close();
+        RunRecord record(path);
+        QCOMPARE(record.read().lines.size(), std::size_t(1));
+        QCOMPARE(record.appendFields({"d", "e"}), QString());
+        QCOMPARE(readAll(path), mark + lf + "d,e\n");
+        const RunRecord::Contents contents = record.read();
+        QCOMPARE(contents.problem, QString());
+        QCOMPARE(contents.lines.size(), std::size_t(2));
+        QCOMPARE(contents.lines[1], QStringList({"d", "e"}));
+    }
+
     // What is said of a record names it as it is, whatever its name holds.
     void aRecordsNameIsSaidAsItIs() {
         QTemporaryDir dir;
