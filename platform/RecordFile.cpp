@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/RegularFile.h"
+
 // What every system shares; the file's opening, locking, reading and writing live in
 // RecordFilePosix.cpp and RecordFileWindows.cpp.
 namespace platform {
@@ -17,6 +19,21 @@ QByteArray withoutLineEnd(const QByteArray& line) {
 }
 
 }  // namespace
+
+RecordFile::Outcome RecordFile::append(const QString& path, const QByteArray& prefix,
+                                       const QByteArray& heading, const QByteArray& line) {
+    // Anything but a regular file is left as it is: a FIFO would wait, a device (on Windows
+    // also a name such as NUL or COM1) take the line.
+    const RegularFile seen = RegularFile::inspect(path);
+    if (seen.kind() == RegularFile::Kind::Missing &&
+        !QDir().mkpath(QFileInfo(path).absolutePath())) {
+        return {Result::Failed, QStringLiteral("its folder cannot be made")};
+    }
+    if (seen.kind() != RegularFile::Kind::Regular && seen.kind() != RegularFile::Kind::Missing) {
+        return {Result::Failed, seen.reason()};
+    }
+    return appendToFile(path, prefix, heading, line);
+}
 
 std::optional<QByteArray> RecordFile::bytesToWrite(qint64 size, const QByteArray& start, char last,
                                                    const QByteArray& prefix,
@@ -39,10 +56,6 @@ std::optional<QByteArray> RecordFile::bytesToWrite(qint64 size, const QByteArray
     const QByteArray own = withoutLineEnd(line) + lineEnd;
     // A line that a full disk cut short must not take this one into it.
     return last == '\n' ? own : lineEnd + own;
-}
-
-bool RecordFile::makeFolder(const QString& path) {
-    return QDir().mkpath(QFileInfo(path).absolutePath());
 }
 
 }  // namespace platform

@@ -41,6 +41,9 @@ public:
                           const QByteArray& line);
 
 private:
+    // The append to a regular file, or to none yet, whose folder is there: the system's part.
+    static Outcome appendToFile(const QString& path, const QByteArray& prefix,
+                                const QByteArray& heading, const QByteArray& line);
     // What the append writes to a file of size bytes that starts with start (its first
     // prefix.size() + heading.size() bytes, or all of a shorter file) and ends with last: the
     // prefix and the heading before the line in an empty file, a line break before it after a
@@ -49,8 +52,6 @@ private:
                                                   const QByteArray& prefix,
                                                   const QByteArray& heading,
                                                   const QByteArray& line);
-    // Makes the file's folder where it is missing; false when it cannot be made.
-    static bool makeFolder(const QString& path);
 };
 
 }  // namespace platform

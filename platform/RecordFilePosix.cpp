@@ -52,16 +52,8 @@ RecordFile::Outcome failed(int error) {
 
 }  // namespace
 
-RecordFile::Outcome RecordFile::append(const QString& path, const QByteArray& prefix,
-                                       const QByteArray& heading, const QByteArray& line) {
-    // Anything but a regular file is left as it is: a FIFO would wait, a device take the line.
-    const RegularFile seen = RegularFile::inspect(path);
-    if (seen.kind() == RegularFile::Kind::Missing && !makeFolder(path)) {
-        return {Result::Failed, QStringLiteral("its folder cannot be made")};
-    }
-    if (seen.kind() != RegularFile::Kind::Regular && seen.kind() != RegularFile::Kind::Missing) {
-        return {Result::Failed, seen.reason()};
-    }
+RecordFile::Outcome RecordFile::appendToFile(const QString& path, const QByteArray& prefix,
+                                             const QByteArray& heading, const QByteArray& line) {
     const Descriptor file{::open(QFile::encodeName(path).constData(),
                                  O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                                  0666)};

@@ -56,17 +56,8 @@ RecordFile::Outcome failed(DWORD error) {
 
 }  // namespace
 
-RecordFile::Outcome RecordFile::append(const QString& path, const QByteArray& prefix,
-                                       const QByteArray& heading, const QByteArray& line) {
-    // Anything but a file on a disk is left as it is: a device name (NUL, COM1) would take
-    // the line, a pipe wait.
-    const RegularFile seen = RegularFile::inspect(path);
-    if (seen.kind() == RegularFile::Kind::Missing && !makeFolder(path)) {
-        return {Result::Failed, QStringLiteral("its folder cannot be made")};
-    }
-    if (seen.kind() != RegularFile::Kind::Regular && seen.kind() != RegularFile::Kind::Missing) {
-        return {Result::Failed, seen.reason()};
-    }
+RecordFile::Outcome RecordFile::appendToFile(const QString& path, const QByteArray& prefix,
+                                             const QByteArray& heading, const QByteArray& line) {
     // Others may read and append at the same time; a program that keeps the file to itself
     // (a spreadsheet with the file open) makes this open fail, which is said.
     Handle file{::CreateFileW(
