@@ -15,16 +15,20 @@ namespace platform {
 // said to be done. The lines of all who append go one after the other: an exclusive lock on
 // the file is held from the look at its first line to the flush (flock on POSIX systems;
 // LockFileEx on Windows, on a byte far beyond the file's end, so that readers are never
-// kept out). A file that is made by the append begins with the heading; a file whose first
-// line is another is none of ours and is not written into. A line goes in with the line end
-// of the file's heading, CR LF or the LF of a file a spreadsheet saved. A line that a full
-// disk cut short is taken back where the system allows it (POSIX); a line that follows a cut
-// one starts on a line of its own all the same.
+// kept out). The lock is never waited for: a file that another program holds (another copy
+// appending on a slow share, a program that keeps the file open to itself) is said to be
+// held, and the caller tries again when it sees fit. A file that is made by the append
+// begins with the heading; a file whose first line is another is none of ours and is not
+// written into. A line goes in with the line end of the file's heading, CR LF or the LF
+// of a file a spreadsheet saved. A line that a full disk cut short is taken back where the
+// system allows it (POSIX); a line that follows a cut one starts on a line of its own all
+// the same.
 class RecordFile {
 public:
     enum class Result {
         Appended,
         NotOurs,  // the file's first line is not the heading
+        Held,     // another program holds the file: nothing was written, try again later
         Failed,   // it cannot be written: reason says why
     };
     struct Outcome {

@@ -1,7 +1,7 @@
 #include "RecordFile.h"
 
-// Appending on POSIX systems: O_APPEND, flock for the look at the first line and the write,
-// one write(2) of the whole line, fsync.
+// Appending on POSIX systems: O_APPEND, flock without waiting for the look at the first line
+// and the write, one write(2) of the whole line, fsync.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -67,9 +67,13 @@ RecordFile::Outcome RecordFile::appendToFile(const QString& path, const QByteArr
     if (!S_ISREG(st.st_mode)) {
         return {Result::Failed, QStringLiteral("it is not a regular file")};
     }
-    // A file system without locks still has whole appends; only the first line's look and
-    // the write are then not one step.
-    while (::flock(file.fd, LOCK_EX) != 0) {
+    // Never waited for: the loop of the program that appends goes on meanwhile. A file
+    // system without locks still has whole appends; only the first line's look and the write
+    // are then not one step.
+    while (::flock(file.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return {Result::Held, QString()};
+        }
         if (errno != EINTR) {
             break;
         }

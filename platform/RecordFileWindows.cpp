@@ -1,8 +1,8 @@
 #include "RecordFile.h"
 
 // Appending on Windows: a handle with FILE_APPEND_DATA (and no FILE_WRITE_DATA), so that every
-// write goes to the file's end; LockFileEx on a byte far beyond any end for the look at the
-// first line and the write; one WriteFile of the whole line; FlushFileBuffers.
+// write goes to the file's end; LockFileEx without waiting, on a byte far beyond any end, for
+// the look at the first line and the write; one WriteFile of the whole line; FlushFileBuffers.
 
 #include <windows.h>
 
@@ -59,13 +59,17 @@ RecordFile::Outcome failed(DWORD error) {
 RecordFile::Outcome RecordFile::appendToFile(const QString& path, const QByteArray& prefix,
                                              const QByteArray& heading, const QByteArray& line) {
     // Others may read and append at the same time; a program that keeps the file to itself
-    // (a spreadsheet with the file open) makes this open fail, which is said.
+    // (a spreadsheet with the file open) makes this open fail: the file is held, as by a lock.
     Handle file{::CreateFileW(
         QDir::toNativeSeparators(path).toStdWString().c_str(),
         FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (file.handle == INVALID_HANDLE_VALUE) {
-        return failed(::GetLastError());
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+            return {Result::Held, QString()};
+        }
+        return failed(error);
     }
     if (::GetFileType(file.handle) != FILE_TYPE_DISK) {
         return {Result::Failed, QStringLiteral("it is not a regular file")};
@@ -73,9 +77,14 @@ RecordFile::Outcome RecordFile::appendToFile(const QString& path, const QByteArr
     OVERLAPPED lockAt{};
     lockAt.Offset = kLockOffsetLow;
     lockAt.OffsetHigh = kLockOffsetHigh;
-    // A file system without locks still has whole appends; only the first line's look and
-    // the write are then not one step.
-    file.locked = ::LockFileEx(file.handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockAt) != 0;
+    // Never waited for: the loop of the program that appends goes on meanwhile. A file
+    // system without locks still has whole appends; only the first line's look and the write
+    // are then not one step.
+    file.locked = ::LockFileEx(file.handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                               1, 0, &lockAt) != 0;
+    if (!file.locked && ::GetLastError() == ERROR_LOCK_VIOLATION) {
+        return {Result::Held, QString()};
+    }
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(file.handle, &size)) {
         return failed(::GetLastError());

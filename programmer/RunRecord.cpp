@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
-#include "platform/RecordFile.h"
+#include "platform/RecordWriter.h"
 #include "platform/RegularFile.h"
 #include "platform/UserConfig.h"
 
@@ -227,18 +227,31 @@ QString RunRecord::append(const loader::RunEnd& end, const RunFacts& facts) {
 }
 
 QString RunRecord::appendFields(const QStringList& fields) {
-    const platform::RecordFile::Outcome outcome =
-        platform::RecordFile::append(m_path, byteOrderMark(), headingLine(), csvLine(fields));
-    if (outcome.result == platform::RecordFile::Result::Appended) {
-        Q_EMIT appended();
+    return said(
+        platform::RecordWriter::appendNow(m_path, byteOrderMark(), headingLine(), csvLine(fields)),
+        fields);
+}
+
+QString RunRecord::said(const platform::RecordFile::Outcome& outcome, const QStringList& fields) {
+    using Result = platform::RecordFile::Result;
+    const QString shown = QDir::toNativeSeparators(m_path);
+    if (outcome.result == Result::Appended) {
+        Q_EMIT appended(fields);
         return {};
+    }
+    // Each run it keeps out is said: the program that holds it may let go of it by the next.
+    if (outcome.result == Result::Held) {
+        const QString port = fields.value(Port);
+        return QStringLiteral(
+                   "The run record %1 is held by another program: %2 is not recorded in it")
+            .arg(shown,
+                 port.isEmpty() ? QStringLiteral("the run") : QStringLiteral("the run on ") + port);
     }
     if (m_told) {
         return {};
     }
     m_told = true;
-    const QString shown = QDir::toNativeSeparators(m_path);
-    if (outcome.result == platform::RecordFile::Result::NotOurs) {
+    if (outcome.result == Result::NotOurs) {
         return QStringLiteral(
                    "The run record %1 is not RADLOAD's (its first line is another heading): the "
                    "runs are not recorded in it")

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loader/RunEnd.h"
+#include "platform/RecordFile.h"
 
 namespace programmer {
 
@@ -34,9 +35,10 @@ struct RunFacts {
 // that starts with an apostrophe, so that reading the record back gives every field as it was.
 //
 // Each line is appended whole, flushed to the disk, while other copies of RADLOAD append theirs
-// (platform::RecordFile). A record that cannot be written never changes a run: the first
-// failure is said once, to whoever shows it; a file whose first line is another heading is not
-// written into.
+// (platform::RecordFile); a record that another program holds is waited for, a few seconds
+// at the most. A record that cannot be written never changes a run: the first failure is said
+// once, to whoever shows it; a file whose first line is another heading is not written into;
+// a record held for longer than the wait is said for each run it keeps out.
 class RunRecord : public QObject {
     Q_OBJECT
 public:
@@ -84,8 +86,9 @@ public:
     // maker hands in its own.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
-    // Appends the line of a run that ended: nothing to say when it went in (or when a failure
-    // was said already), else what to tell the user, once.
+    // Appends the line of a run that ended, waiting for a record that another program holds:
+    // nothing to say when it went in (or when a failure was said already), else what to tell
+    // the user.
     QString append(const loader::RunEnd& end, const RunFacts& facts);
     QString appendFields(const QStringList& fields);
 
@@ -98,10 +101,13 @@ public:
     Contents read() const;
 
 Q_SIGNALS:
-    // A line went in.
-    void appended();
+    // A line went in, with these fields.
+    void appended(const QStringList& fields);
 
 private:
+    // What an append's outcome gives to say; appended() when the line went in.
+    QString said(const platform::RecordFile::Outcome& outcome, const QStringList& fields);
+
     QString m_path;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     bool m_told = false;

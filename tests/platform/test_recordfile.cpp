@@ -1,15 +1,19 @@
 // A file of records that several programs append to at once: each line goes in whole, after
 // the heading the first append gives the file, never into a file whose first line is another
-// heading, and never into anything that is no regular file.
+// heading, and never into anything that is no regular file; a file that another program holds
+// locked is not waited for.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "platform/RecordFile.h"
+#include "tests/HeldRecordLock.h"
 #include "tests/SpecialFiles.h"
 
 using platform::RecordFile;
@@ -35,13 +39,18 @@ QByteArray writerLine(int w, int n) {
            "\r\n";
 }
 
-// The test's program appends for a writer of its own when started so: --append PATH W N.
+// The test's program appends for a writer of its own when started so: --append PATH W N. A
+// file that another writer holds is tried again until it takes the line.
 int appendAsWriter(const QStringList& args) {
     const QString path = args[2];
     const int w = args[3].toInt();
     const int lines = args[4].toInt();
     for (int n = 0; n < lines; ++n) {
-        if (append(path, writerLine(w, n)).result != RecordFile::Result::Appended) {
+        RecordFile::Result result = RecordFile::Result::Held;
+        while ((result = append(path, writerLine(w, n)).result) == RecordFile::Result::Held) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (result != RecordFile::Result::Appended) {
             return 1;
         }
     }
@@ -125,6 +134,43 @@ private Q_SLOTS:
         QVERIFY(testing::stillSpecial(kind, path));
         QVERIFY(!watchdog.wasReleased());
     }
+
+    // A file another program holds locked is not waited for: the append says so at once and
+    // writes nothing, and once the lock is let go the line goes in.
+    void aHeldFileIsNotWaitedFor() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("runs.csv");
+        QCOMPARE(static_cast<int>(append(path, "0,x,y\r\n").result),
+                 static_cast<int>(RecordFile::Result::Appended));
+        const QByteArray before = readAll(path);
+        testing::HeldRecordLock lock(path);
+        QVERIFY(lock.held());
+        const RecordFile::Outcome outcome = append(path, "1,me,it\r\n");
+        QCOMPARE(static_cast<int>(outcome.result), static_cast<int>(RecordFile::Result::Held));
+        QCOMPARE(readAll(path), before);
+        lock.release();
+        QCOMPARE(static_cast<int>(append(path, "1,me,it\r\n").result),
+                 static_cast<int>(RecordFile::Result::Appended));
+        QCOMPARE(readAll(path), before + "1,me,it\r\n");
+    }
+
+#ifdef Q_OS_WIN
+    // A program that keeps the file open to itself (a spreadsheet on Windows) holds it too.
+    void aFileOpenToAnotherProgramAloneIsHeld() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("runs.csv");
+        QCOMPARE(static_cast<int>(append(path, "0,x,y\r\n").result),
+                 static_cast<int>(RecordFile::Result::Appended));
+        const HANDLE own =
+            ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), GENERIC_READ, 0,
+                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(own != INVALID_HANDLE_VALUE);
+        const RecordFile::Outcome outcome = append(path, "1,me,it\r\n");
+        ::CloseHandle(own);
+        QCOMPARE(static_cast<int>(outcome.result), static_cast<int>(RecordFile::Result::Held));
+        QCOMPARE(readAll(path), kMark + kHeading + "0,x,y\r\n");
+    }
+#endif
 
     // Eight programs appending at once to one new file: one heading, and every line of
     // every writer whole, once.
