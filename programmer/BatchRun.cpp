@@ -219,6 +219,11 @@ void BatchRun::stopBySignal(int signal) {
         return;
     }
     m_signal = signal;
+    // The radio is off already and the run's end waits for its line in the record: the end
+    // follows with the signal's status once the record has it.
+    if (m_end) {
+        return;
+    }
     const QString name = platform::SignalWatcher::name(signal);
     if (!m_engine.isActive()) {
         end(platform::SignalWatcher::exitStatus(signal));
@@ -273,27 +278,33 @@ void BatchRun::finish(const loader::RunEnd& runEnd) {
     }
     m_end = runEnd;
     m_end->port = m_portShown;
-    // In the record before the end is told, so that a run said to be done is in it.
-    if (m_record) {
-        RunFacts facts;
-        facts.objectFile = m_chosenFile;
-        facts.bootFile = QDir(m_settings.folder).filePath(QStringLiteral("boot.obj"));
-        facts.retain = m_settings.retain;
-        facts.device = m_device;
-        const QString problem = m_record->append(*m_end, facts);
-        if (!problem.isEmpty()) {
-            Q_EMIT recordProblem(problem);
-        }
+    if (!m_record) {
+        tellEnd(QString());
+        return;
+    }
+    // The end is told once the line is in the record, so that a run said to be done is in
+    // it; the other radios of a bench go on meanwhile.
+    RunFacts facts;
+    facts.objectFile = m_chosenFile;
+    facts.bootFile = QDir(m_settings.folder).filePath(QStringLiteral("boot.obj"));
+    facts.retain = m_settings.retain;
+    facts.device = m_device;
+    m_record->append(*m_end, facts, this, [this](const QString& problem) { tellEnd(problem); });
+}
+
+void BatchRun::tellEnd(const QString& problem) {
+    if (!problem.isEmpty()) {
+        Q_EMIT recordProblem(problem);
     }
     // The last line says how the run ended: on the output when it was done, else as a
     // message.
-    if (runEnd.outcome == RunOutcome::Done) {
+    if (m_end->outcome == RunOutcome::Done) {
         m_output.line(m_end->summary());
     } else {
         message(m_end->summary());
     }
     const int status = m_signal != 0 ? platform::SignalWatcher::exitStatus(m_signal)
-                                     : programmer::exitStatus(runEnd.outcome);
+                                     : programmer::exitStatus(m_end->outcome);
     // A run that was done but whose trace could not be written has lost the service record.
     const bool traceLost = m_trace && m_trace->writeFailed();
     end(status == BatchExit::kDone && traceLost ? BatchExit::kTraceFile : status);

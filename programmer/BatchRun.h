@@ -67,6 +67,7 @@ public:
     // A signal that ends the program from outside (Ctrl-C, SIGTERM, SIGHUP): the run stops
     // as Cancel would stop it (radio off, port closed, the trace told why), its last line
     // names the signal and where the run was, and it ends with 128 + the signal's number.
+    // A run whose end waits for the record ends so once the record has its line.
     void stopBySignal(int signal);
     // Cancel, as the programming window's: the run stops wherever it is (the radio off, the
     // port closed), for the reason given. A run that has stopped by itself keeps its own end.
@@ -75,9 +76,13 @@ public:
     // port named alone.
     void setPortDevices(const serial::PortDevices* devices) { m_devices = devices; }
     // The run record that gets the run's line when a run that touched the radio ends, before
-    // its last line; none keeps no record.
+    // its last line, which waits for it; none keeps no record.
     void setRecord(RunRecord* record) { m_record = record; }
 
+    // Whether its radio's session is open: from the start until the radio is off and the port
+    // closed. The run's end may then still wait for its line in the record.
+    bool isRunning() const { return m_engine.isActive(); }
+    // Whether the run's end has been told.
     bool isFinished() const { return m_finished; }
     int exitStatus() const { return m_exitStatus; }
     // How the run ended, once it has: the engine's end, or what stopped it before the engine
@@ -101,6 +106,8 @@ private:
     // a page that is not marked costs one step, a marked one about 17.
     qint64 remainingMs(int page, qint64 elapsedMs) const;
     void finish(const loader::RunEnd& end);
+    // Tells how the run ended, after what the record gave to say of it (problem).
+    void tellEnd(const QString& problem);
     // Ends the run before the engine started, with what it says of it and the status of its
     // outcome.
     void refuse(loader::RunOutcome outcome, const QString& why);

@@ -146,7 +146,8 @@ struct BenchWindow::Row {
     QStringList messages;  // what the radio said during its last run
     bool changed = true;   // to be drawn at the next redraw
 
-    bool running() const { return run && !run->isFinished(); }
+    // Its radio's session is open; its end may wait for the record a moment longer.
+    bool running() const { return run && run->isRunning(); }
 };
 
 void BenchWindow::RowDialogs::note(const QString& text) {

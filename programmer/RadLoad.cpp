@@ -16,7 +16,7 @@ RadLoad::RadLoad(const platform::Platform& p, serial::CommDriver& driver, Option
       m_port(driver),
       m_devices(options.iniFileName),
       m_deviceList(std::move(options.deviceList)),
-      m_record(options.recordPath),
+      m_record(options.recordPath, p.scheduler, options.recordWriting),
       m_recording(!options.recordPath.isEmpty()),
       m_mainWindow(p, options.iniFileName, options.chooser, &m_help),
       m_aboutBox(p),
@@ -42,11 +42,12 @@ RadLoad::RadLoad(const platform::Platform& p, serial::CommDriver& driver, Option
     // The main window keeps the last run's end in view, once it is in the record.
     QObject::connect(&m_engine, &loader::ProgrammingEngine::finished, &m_mainWindow,
                      [this](const loader::RunEnd& end) {
-                         const QString problem = recordRun(end);
-                         m_mainWindow.showRunEnd(end);
-                         if (!problem.isEmpty()) {
-                             m_mainWindow.showRecordProblem(problem);
-                         }
+                         recordRun(end, [this, end](const QString& problem) {
+                             m_mainWindow.showRunEnd(end);
+                             if (!problem.isEmpty()) {
+                                 m_mainWindow.showRecordProblem(problem);
+                             }
+                         });
                      });
 }
 
@@ -54,9 +55,10 @@ void RadLoad::showFolder(const QString& folder) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
-QString RadLoad::recordRun(const loader::RunEnd& end) {
+void RadLoad::recordRun(const loader::RunEnd& end, const RunRecord::Told& told) {
     if (!m_recording) {
-        return {};
+        told(QString());
+        return;
     }
     // The run read what the main window had chosen when it began; nothing can change it
     // while the programming window is up.
@@ -68,7 +70,7 @@ QString RadLoad::recordRun(const loader::RunEnd& end) {
     if (const auto device = m_devices.find(m_mainWindow.portName())) {
         facts.device = device->device;
     }
-    return m_record.append(end, facts);
+    m_record.append(end, facts, &m_mainWindow, told);
 }
 
 RadLoad::~RadLoad() {

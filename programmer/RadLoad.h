@@ -40,6 +40,8 @@ public:
             std::make_shared<serial::SystemDeviceList>();
         // The run record every run that touched a radio goes into; empty keeps none.
         QString recordPath;
+        // Where its lines are written: off the loop, unless the program runs on virtual time.
+        RunRecord::Writing recordWriting = RunRecord::Writing::OffTheLoop;
         // The drivers of the bench window's radios; without them its radios cannot start.
         BenchWindow::DriverFactory benchDrivers;
         // Shows a folder in the system's file manager (the run record's Open Folder).
@@ -78,8 +80,9 @@ public:
     platform::HelpViewer& helpViewer() { return m_help; }
 
 private:
-    // The run's line in the record: what to tell the user when it could not go in.
-    QString recordRun(const loader::RunEnd& end);
+    // The run's line in the record; told, on the loop, what to tell the user when it could
+    // not go in.
+    void recordRun(const loader::RunEnd& end, const RunRecord::Told& told);
 
     platform::HelpViewer m_help;
     serial::SerialPort m_port;

@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSysInfo>
 
-#include "platform/RecordWriter.h"
 #include "platform/RegularFile.h"
 #include "platform/UserConfig.h"
 
@@ -221,6 +221,37 @@ QStringList RunRecord::fields(const loader::RunEnd& end, const RunFacts& facts,
 }
 
 RunRecord::RunRecord(QString path, QObject* parent) : QObject(parent), m_path(std::move(path)) {}
+
+RunRecord::RunRecord(QString path, platform::Scheduler& scheduler, Writing writing, QObject* parent)
+    : QObject(parent),
+      m_path(std::move(path)),
+      m_writer(std::make_unique<platform::RecordWriter>(m_path, byteOrderMark(), headingLine(),
+                                                        scheduler, writing)) {}
+
+RunRecord::~RunRecord() = default;
+
+void RunRecord::append(const loader::RunEnd& end, const RunFacts& facts, QObject* context,
+                       Told told) {
+    appendFields(fields(end, facts, m_clock()), context, std::move(told));
+}
+
+void RunRecord::appendFields(const QStringList& fields, QObject* context, Told told) {
+    if (!m_writer) {
+        const QString problem = appendFields(fields);
+        if (told) {
+            told(problem);
+        }
+        return;
+    }
+    const QPointer<QObject> guard(context);
+    m_writer->append(csvLine(fields), [this, fields, guard, context, told = std::move(told)](
+                                          const platform::RecordFile::Outcome& outcome) {
+        const QString problem = said(outcome, fields);
+        if (told && (context == nullptr || guard)) {
+            told(problem);
+        }
+    });
+}
 
 QString RunRecord::append(const loader::RunEnd& end, const RunFacts& facts) {
     return appendFields(fields(end, facts, m_clock()));

@@ -6,10 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "loader/RunEnd.h"
 #include "platform/RecordFile.h"
+#include "platform/RecordWriter.h"
 
 namespace programmer {
 
@@ -35,13 +37,20 @@ struct RunFacts {
 // that starts with an apostrophe, so that reading the record back gives every field as it was.
 //
 // Each line is appended whole, flushed to the disk, while other copies of RADLOAD append theirs
-// (platform::RecordFile); a record that another program holds is waited for, a few seconds
-// at the most. A record that cannot be written never changes a run: the first failure is said
-// once, to whoever shows it; a file whose first line is another heading is not written into;
-// a record held for longer than the wait is said for each run it keeps out.
+// (platform::RecordFile), and without holding up the program's loop (platform::RecordWriter):
+// a record that another program holds is waited for, a few seconds at the most, while the
+// radios and the windows go on. A record that cannot be written never changes a run: the
+// first failure is said once, to whoever shows it; a file whose first line is another heading
+// is not written into; a record held for longer than the wait is said for each run it keeps
+// out.
 class RunRecord : public QObject {
     Q_OBJECT
 public:
+    using Writing = platform::RecordWriter::Where;
+    // What a run's line gave: nothing to say when it went in (or when its failure was said
+    // already), else what to tell the user.
+    using Told = std::function<void(const QString& problem)>;
+
     enum Column {
         Start,
         End,
@@ -79,16 +88,27 @@ public:
     // The SHA-256 of the file at path in lower-case hex; empty when it cannot be read.
     static QString fileSha256(const QString& path);
 
+    // A record to read, and to append to at once (the calls that return what to say); an
+    // append told later is told inside its call.
     explicit RunRecord(QString path, QObject* parent = nullptr);
+    // A record whose lines are appended as writing says, with a held record tried again on
+    // scheduler.
+    RunRecord(QString path, platform::Scheduler& scheduler, Writing writing = Writing::OffTheLoop,
+              QObject* parent = nullptr);
+    // Waits for the lines still on their way, a few seconds at the most.
+    ~RunRecord() override;
 
     const QString& path() const { return m_path; }
     // The clock the runs' ends are read from: the system's, unless a test or the screenshot
     // maker hands in its own.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
-    // Appends the line of a run that ended, waiting for a record that another program holds:
-    // nothing to say when it went in (or when a failure was said already), else what to tell
-    // the user.
+    // Appends the line of a run that ended, after the lines on their way before it; told is
+    // told on the loop once the line is on the disk, or once it was given up, unless context
+    // (when given) has gone by then. appended() comes before it.
+    void append(const loader::RunEnd& end, const RunFacts& facts, QObject* context, Told told);
+    void appendFields(const QStringList& fields, QObject* context, Told told);
+    // The same at once, waiting here for a record that another program holds: what to tell.
     QString append(const loader::RunEnd& end, const RunFacts& facts);
     QString appendFields(const QStringList& fields);
 
@@ -111,6 +131,7 @@ private:
     QString m_path;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     bool m_told = false;
+    std::unique_ptr<platform::RecordWriter> m_writer;  // none: each append at once
 };
 
 // The last runs of the record as radload --record-show prints them: a heading, then one line

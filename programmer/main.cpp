@@ -98,8 +98,10 @@ int runFromTerminal(int argc, char** argv, programmer::CommandLine cmd) {
         return programmer::BatchExit::kTraceFile;
     }
     reportSettingsFile(dialogs);
+    // A record that another program holds is waited for off the loop, a few seconds at the
+    // most; the run's last line and its exit follow its line in the record.
     programmer::RunRecord record(
-        programmer::runRecordPath(programmer::settingsFilePath(), cmd.recordPath));
+        programmer::runRecordPath(programmer::settingsFilePath(), cmd.recordPath), scheduler);
     programmer::BatchRun run(scheduler, line->driver(), dialogs, stdout);
     run.setPortDevices(&devices);
     run.setRecord(&record);
@@ -140,8 +142,9 @@ int runBench(int argc, char** argv, const programmer::CommandLine& cmd) {
         lines.push_back(std::move(line));
         ports.push_back(port);
     }
+    // Off the loop: a record that another program holds keeps no radio waiting.
     programmer::RunRecord record(
-        programmer::runRecordPath(programmer::settingsFilePath(), cmd.recordPath));
+        programmer::runRecordPath(programmer::settingsFilePath(), cmd.recordPath), scheduler);
     programmer::Bench bench(scheduler, stdout, stderr);
     bench.setRecord(&record);
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -105,6 +105,8 @@ int grabBench(const QString& objectFile, const QString& benchOut, const QString&
     // The shop keeps its record beside its firmware.
     options.recordPath =
         QFileInfo(objectFile).absoluteDir().filePath(QStringLiteral("radload-runs.csv"));
+    // On virtual time, each line where its run ends: every making shows the same moment.
+    options.recordWriting = programmer::RunRecord::Writing::OnTheLoop;
     options.chooser = [objectFile](QWidget*, const programmer::OpenDialogRequest&) {
         return std::optional<QString>(objectFile);
     };

@@ -31,6 +31,7 @@
 #include "radiosim/SimulatedDriver.h"
 #include "serial/LineTrace.h"
 #include "tests/FaultyDriver.h"
+#include "tests/HeldRecordLock.h"
 #include "tests/Skip.h"
 #include "tests/image/HexRecords.h"
 
@@ -366,6 +367,63 @@ private Q_SLOTS:
         QCOMPARE(bench.exitStatus(), BatchExit::kDone);
         QCOMPARE(err.text().count("The run record"), 1);
         QVERIFY2(err.text().startsWith("RadLoad: The run record "), qPrintable(err.text()));
+    }
+
+    // A record that another program holds keeps the run's end back until the line is in
+    // it, five seconds at the most, the radio switched off meanwhile. Held for longer, the
+    // run ends with its own status and says that the record kept its line out; a stop
+    // signal meanwhile gives the signal's status once the record is done with.
+    void aHeldRecordHoldsTheEndBack_data() {
+        QTest::addColumn<int>("heldMs");    // from the switch-off; -1: all along
+        QTest::addColumn<int>("signalMs");  // a SIGTERM then; -1: none
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("endMs");  // the end told, from the switch-off
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("let go") << 1000 << -1 << 0 << 1000 << true;
+        QTest::newRow("held all along") << -1 << -1 << 0 << 5000 << false;
+        QTest::newRow("a signal meanwhile") << 1000 << 500 << 143 << 1000 << true;
+    }
+    void aHeldRecordHoldsTheEndBack() {
+        QFETCH(int, heldMs);
+        QFETCH(int, signalMs);
+        QFETCH(int, status);
+        QFETCH(int, endMs);
+        QFETCH(bool, recorded);
+        BatchRig r;
+        const QString path = r.dir.filePath("data/runs.csv");
+        QCOMPARE(programmer::RunRecord(path).appendFields({"first"}), QString());
+        auto lock = std::make_unique<testing::HeldRecordLock>(path);
+        QVERIFY(lock->held());
+        programmer::RunRecord record(path, r.scheduler, programmer::RunRecord::Writing::OnTheLoop);
+        r.run.setRecord(&record);
+        connect(&r.run, &programmer::BatchRun::recordProblem, &r.run,
+                [&](const QString& text) { r.dialogs.showMessage(text); });
+        platform::TimeNs offAt = -1;
+        connect(&r.run.engine(), &loader::ProgrammingEngine::finished, &r.run, [&] {
+            offAt = r.scheduler.now();
+            QVERIFY(r.radio.dtrSet());
+            if (heldMs >= 0) {
+                r.scheduler.schedule(platform::ms(heldMs), [&] { lock.reset(); });
+            }
+            if (signalMs >= 0) {
+                r.scheduler.schedule(platform::ms(signalMs), [&] { r.run.stopBySignal(SIGTERM); });
+            }
+        });
+        platform::TimeNs endAt = -1;
+        connect(&r.run, &programmer::BatchRun::finished, &r.run,
+                [&] { endAt = r.scheduler.now(); });
+        QCOMPARE(r.programs(QStringLiteral("ONE.OBJ")), status);
+        QCOMPARE(endAt - offAt, platform::ms(endMs));
+        QVERIFY(!r.run.isRunning());
+        QVERIFY2(r.out.text().endsWith("ONE.OBJ programmed on COM1, 1 page, 0:07\n"),
+                 qPrintable(r.out.text()));
+        lock.reset();
+        QCOMPARE(record.read().lines.size(), std::size_t(recorded ? 2 : 1));
+        QCOMPARE(r.err.text(),
+                 recorded ? QString()
+                          : "RadLoad: The run record " + QDir::toNativeSeparators(path) +
+                                " is held by another program: the run on COM1 is not recorded "
+                                "in it\n");
     }
 
     // A bench's status is that of its first radio that failed, in the order given, whatever

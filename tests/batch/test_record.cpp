@@ -1,6 +1,6 @@
 // The run record as the built radload keeps it, against the simulator program: several
 // RADLOADs appending at once, a file name a spreadsheet would take for a formula, a record
-// that cannot be written, and --record-show.
+// that cannot be written or is held by another program, and --record-show.
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "tests/EndToEnd.h"
+#include "tests/HeldRecordLock.h"
 
 namespace {
 
@@ -153,6 +154,31 @@ private Q_SLOTS:
             dir, QStringList{"--program", "RADIO.OBJ", "--port", dir.filePath("no-such")} + record);
         QVERIFY2(failed.exitCode == 2, qPrintable(failed.describe()));
         QCOMPARE(failed.err.count("The run record"), 1);
+    }
+
+    // A record that another program holds is waited for a few seconds; held for longer, the
+    // run says that its line is not in it, and ends with its own exit status.
+    void aRecordHeldByAnotherProgramIsSaid() {
+        QTemporaryDir dir;
+        copyDemo(dir);
+        const QString record = dir.filePath("runs.csv");
+        const QString missing = dir.filePath("no-such");
+        const QStringList args{"--program", "RADIO.OBJ", "--port", missing, "--record", record};
+        QCOMPARE(run(dir, args).exitCode, 2);
+        testing::HeldRecordLock lock(record);
+        QVERIFY(lock.held());
+        const testing::ProgramResult held = run(dir, args);
+        QVERIFY2(held.exitCode == 2, qPrintable(held.describe()));
+        // Before the run's last line, as every message of the record.
+        const QStringList said = held.err.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(said.size() >= 2 &&
+                     said[said.size() - 2] == "RadLoad: The run record " + record +
+                                                  " is held by another program: the run on " +
+                                                  missing + " is not recorded in it" &&
+                     said.back().startsWith("RadLoad: Stopped before programming: "),
+                 qPrintable(held.err));
+        lock.release();
+        QCOMPARE(recordLines(record).size(), 2);
     }
 
     // --record-show prints the last runs as a table; a wrong number is a wrong command line.

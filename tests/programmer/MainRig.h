@@ -147,6 +147,8 @@ struct MainRig {
         o.chooser = files.chooser();
         o.deviceList = devices;
         o.recordPath = recordPath;
+        // On virtual time, each line where its run ends.
+        o.recordWriting = programmer::RunRecord::Writing::OnTheLoop;
         o.benchDrivers = [this](const serial::PortDevices&) {
             auto radio = std::make_unique<BenchRadio>();
             radio->line = std::make_unique<radiosim::SimulatedDriver>(scheduler, radio->radio);

@@ -1,6 +1,7 @@
 // The run record's file: its lines as a spreadsheet reads them (RFC 4180, a field that would be
 // a formula kept as text), the fields of a run's end, where the record is, what a record that
-// cannot be written or is not RADLOAD's gives, and the table --record-show prints.
+// cannot be written, is held by another program or is not RADLOAD's gives, and the table
+// --record-show prints.
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -12,8 +13,11 @@
 #include <QtTest>
 
 #include "platform/IniFile.h"
+#include "platform/QtScheduler.h"
+#include "platform/VirtualScheduler.h"
 #include "programmer/Locations.h"
 #include "programmer/RunRecord.h"
+#include "tests/HeldRecordLock.h"
 
 using programmer::RunRecord;
 
@@ -207,6 +211,110 @@ private Q_SLOTS:
         QCOMPARE(RunRecord(path).read().problem,
                  "The run record " + QDir::toNativeSeparators(path) +
                      " is larger than 64 MiB, too large to be read");
+    }
+
+    // A record that another program holds never holds up the loop: the line waits for it off
+    // the loop while the scheduler's callbacks go on, and goes in once the lock is let go,
+    // before it is said to be in. The record's end waits for a line still on its way.
+    void aHeldRecordHoldsUpNoCallback() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("runs.csv");
+        QCOMPARE(RunRecord(path).appendFields({"first"}), QString());
+        platform::QtScheduler scheduler;
+        int ticks = 0;
+        platform::Scheduler::Handle next = 0;
+        std::function<void()> tick = [&] {
+            ++ticks;
+            next = scheduler.schedule(platform::ms(10), tick);
+        };
+        next = scheduler.schedule(0, tick);
+        QObject context;
+        {
+            testing::HeldRecordLock lock(path);
+            QVERIFY(lock.held());
+            RunRecord record(path, scheduler);
+            QSignalSpy appended(&record, &RunRecord::appended);
+            bool told = false;
+            QString problem = QStringLiteral("-");
+            record.appendFields({"second"}, &context, [&](const QString& said) {
+                told = true;
+                problem = said;
+            });
+            QTRY_VERIFY(ticks >= 20);
+            QVERIFY(!told);
+            QCOMPARE(appended.count(), 0);
+            QCOMPARE(record.read().lines.size(), std::size_t(1));
+            lock.release();
+            QTRY_VERIFY(told);
+            QCOMPARE(problem, QString());
+            QCOMPARE(appended.count(), 1);
+            QCOMPARE(appended[0][0].toStringList(), QStringList({"second"}));
+            QCOMPARE(record.read().lines.size(), std::size_t(2));
+        }
+        {
+            testing::HeldRecordLock lock(path);
+            QVERIFY(lock.held());
+            auto record = std::make_unique<RunRecord>(path, scheduler);
+            record->appendFields({"third"}, &context, [](const QString&) {});
+            lock.release();
+            record.reset();
+        }
+        scheduler.cancel(next);
+        const std::vector<QStringList> lines = RunRecord(path).read().lines;
+        QCOMPARE(lines.size(), std::size_t(3));
+        QCOMPARE(lines[2], QStringList({"third"}));
+    }
+
+    // A record that another program holds is tried again every 50 ms for 5 s, on the
+    // scheduler's time, the lines behind the first waiting in their order: a lock let go
+    // within that time takes every line; one held for longer is said for each run it keeps
+    // out, and the record stays as it was.
+    void aHeldRecordIsWaitedForFiveSeconds() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("runs.csv");
+        QCOMPARE(RunRecord(path).appendFields({"first"}), QString());
+        platform::VirtualScheduler scheduler;
+        RunRecord record(path, scheduler, RunRecord::Writing::OnTheLoop);
+        QStringList told;
+        const auto append = [&](const QString& port) {
+            QStringList f;
+            for (int c = 0; c < RunRecord::ColumnCount; ++c) {
+                f << QString();
+            }
+            f[RunRecord::Port] = port;
+            record.appendFields(f, nullptr,
+                                [&told, port](const QString& said) { told << port + ": " + said; });
+        };
+        auto lock = std::make_unique<testing::HeldRecordLock>(path);
+        QVERIFY(lock->held());
+        append("COM1");
+        scheduler.advance(1000);
+        append("COM2");
+        scheduler.advance(3000);
+        QCOMPARE(told, QStringList());
+        lock.reset();
+        scheduler.advance(50);
+        QCOMPARE(told, QStringList({"COM1: ", "COM2: "}));
+        const std::vector<QStringList> lines = record.read().lines;
+        QCOMPARE(lines.size(), std::size_t(3));
+        QCOMPARE(lines[1][RunRecord::Port], QString("COM1"));
+        QCOMPARE(lines[2][RunRecord::Port], QString("COM2"));
+
+        told.clear();
+        lock = std::make_unique<testing::HeldRecordLock>(path);
+        QVERIFY(lock->held());
+        const QByteArray before = readAll(path);
+        append("COM3");
+        scheduler.advance(4999);
+        QCOMPARE(told, QStringList());
+        scheduler.advance(1);
+        const QString held = "The run record " + QDir::toNativeSeparators(path) +
+                             " is held by another program: the run on %1 is not recorded in it";
+        QCOMPARE(told, QStringList({"COM3: " + held.arg("COM3")}));
+        append("COM4");
+        scheduler.advance(5000);
+        QCOMPARE(told, QStringList({"COM3: " + held.arg("COM3"), "COM4: " + held.arg("COM4")}));
+        QCOMPARE(readAll(path), before);
     }
 
     // Where the record is: the file given, else the settings file's choice (a relative name
