@@ -293,7 +293,9 @@ void BatchRun::finish(const loader::RunEnd& runEnd) {
 }
 
 void BatchRun::tellEnd(const QString& problem) {
+    // Said on a line of its own, not into the progress line.
     if (!problem.isEmpty()) {
+        m_output.beforeMessage();
         Q_EMIT recordProblem(problem);
     }
     // The last line says how the run ended: on the output when it was done, else as a

@@ -95,7 +95,8 @@ public:
 Q_SIGNALS:
     // The session is closed (radio off, port closed); the run's exit status.
     void finished(int exitStatus);
-    // The run record could not be written: what to tell the user, once for the record.
+    // The run record could not be written: what to tell the user, after any progress line
+    // has made way for it.
     void recordProblem(const QString& text);
 
 private:

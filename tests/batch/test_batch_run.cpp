@@ -19,12 +19,14 @@
 #endif
 
 #include "loader/RunEnd.h"
+#include "platform/Dialogs.h"
 #include "platform/VirtualScheduler.h"
 #include "programmer/BatchRun.h"
 #include "programmer/Bench.h"
 #include "programmer/CommandLine.h"
 #include "programmer/OutputStream.h"
 #include "programmer/PortListing.h"
+#include "programmer/RunOutput.h"
 #include "programmer/RunRecord.h"
 #include "programmer/StreamDialogs.h"
 #include "radiosim/RadioModel.h"
@@ -104,6 +106,17 @@ struct BatchRig {
         scheduler.advanceUntil([this] { return run.isFinished(); }, 60'000);
         return run.isFinished() ? run.exitStatus() : -1;
     }
+};
+
+// What a run gives its output and its dialogs, in the order it gives it.
+struct Transcript : programmer::RunOutput, platform::Dialogs {
+    QStringList said;
+    void line(const QString& text) override { said << "line " + text; }
+    void progress(const QString&, int) override { said << QStringLiteral("progress"); }
+    void beforeMessage() override { said << QStringLiteral("make way"); }
+    void errorBox(const QString& text) override { said << "message " + text; }
+    void showMessage(const QString& text) override { said << "message " + text; }
+    void reportError(const QString& text) override { said << "message " + text; }
 };
 
 }  // namespace
@@ -367,6 +380,40 @@ private Q_SLOTS:
         QCOMPARE(bench.exitStatus(), BatchExit::kDone);
         QCOMPARE(err.text().count("The run record"), 1);
         QVERIFY2(err.text().startsWith("RadLoad: The run record "), qPrintable(err.text()));
+    }
+
+    // Every message of a run, the record's too, comes once its output has made way for it
+    // (on a terminal the progress line ended and the lines before it out), done or not.
+    void eachMessageComesAfterTheOutputMadeWay_data() {
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("done") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void eachMessageComesAfterTheOutputMadeWay() {
+        QFETCH(bool, stops);
+        BatchRig r;
+        if (stops) {
+            r.radio.setFault(radiosim::Fault::NoDataAck, 2);
+        }
+        QVERIFY(QDir().mkpath(r.dir.filePath("data/runs.csv")));
+        programmer::RunRecord record(r.dir.filePath("data/runs.csv"));
+        Transcript t;
+        programmer::BatchRun run(r.scheduler, r.driver, t, t);
+        run.setRecord(&record);
+        connect(&run, &programmer::BatchRun::recordProblem, &run,
+                [&](const QString& text) { t.showMessage(text); });
+        programmer::CommandLine cmd;
+        cmd.programFile = r.dir.filePath("ONE.OBJ");
+        cmd.retain = false;
+        QVERIFY(run.start(cmd, r.dir.filePath("config/RADLOAD.INI")));
+        QVERIFY(r.scheduler.advanceUntil([&] { return run.isFinished(); }, 60'000));
+        QCOMPARE(t.said.filter(QRegularExpression("^message The run record ")).size(), 1);
+        QCOMPARE(t.said.filter(QRegularExpression("^message ")).size(), stops ? 3 : 1);
+        for (int i = 0; i < t.said.size(); ++i) {
+            if (t.said[i].startsWith("message ")) {
+                QVERIFY2(i > 0 && t.said[i - 1] == "make way", qPrintable(t.said.join(" | ")));
+            }
+        }
     }
 
     // A record that another program holds keeps the run's end back until the line is in
