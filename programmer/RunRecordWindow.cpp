@@ -47,11 +47,7 @@ RunRecordWindow::RunRecordWindow(const RunRecord& record,
     setWindowTitle(QStringLiteral("Run Record"));
     setWindowIcon(QIcon(iconPicture()));
     buildControls();
-    connect(&m_record, &RunRecord::appended, this, [this] {
-        if (isVisible()) {
-            reload();
-        }
-    });
+    connect(&m_record, &RunRecord::appended, this, &RunRecordWindow::addRun);
     resize(1000, 520);
 }
 
@@ -143,40 +139,80 @@ void RunRecordWindow::fillFilters() {
     m_fileFilter->setCurrentIndex(std::max(0, m_fileFilter->findData(chosen)));
 }
 
-void RunRecordWindow::showRuns() {
+bool RunRecordWindow::passesFilters(const QStringList& fields) const {
     const QString outcome = m_outcomeFilter->currentData().toString();
     const QString file = m_fileFilter->currentData().toString();
-    m_runList->clear();
-    int shownCount = 0;
-    for (auto it = m_contents.lines.rbegin(); it != m_contents.lines.rend(); ++it) {
-        const QStringList& fields = *it;
-        if ((!outcome.isEmpty() && fields.value(RunRecord::Outcome) != outcome) ||
-            (!file.isEmpty() && fields.value(RunRecord::ObjectFile) != file)) {
-            continue;
+    return (outcome.isEmpty() || fields.value(RunRecord::Outcome) == outcome) &&
+           (file.isEmpty() || fields.value(RunRecord::ObjectFile) == file);
+}
+
+QTreeWidgetItem* RunRecordWindow::runItem(const QStringList& fields) {
+    auto* item = new QTreeWidgetItem;
+    QStringList tip;
+    int column = 0;
+    for (const RunRecord::Column c : shownColumns()) {
+        QString text = shown(fields, c);
+        if (c == RunRecord::Duration) {
+            bool number = false;
+            const qint64 s = fields.value(c).toLongLong(&number);
+            text = number ? loader::minutesAndSeconds(s * 1000 * platform::kNsPerMs) : text;
         }
-        auto* item = new QTreeWidgetItem(m_runList);
-        QStringList tip;
-        int column = 0;
-        for (const RunRecord::Column c : shownColumns()) {
-            QString text = shown(fields, c);
-            if (c == RunRecord::Duration) {
-                bool number = false;
-                const qint64 s = fields.value(c).toLongLong(&number);
-                text = number ? loader::minutesAndSeconds(s * 1000 * platform::kNsPerMs) : text;
-            }
-            item->setText(column++, text);
-        }
-        for (int c = 0; c < RunRecord::ColumnCount; ++c) {
-            tip << QStringLiteral("%1: %2").arg(RunRecord::headings()[c],
-                                                shown(fields, RunRecord::Column(c)));
-        }
-        const QString whole = tip.join(QLatin1Char('\n'));
-        for (int c = 0; c < column; ++c) {
-            item->setToolTip(c, whole);
-        }
-        item->setData(0, Qt::AccessibleDescriptionRole, whole);
-        ++shownCount;
+        item->setText(column++, text);
     }
+    for (int c = 0; c < RunRecord::ColumnCount; ++c) {
+        tip << QStringLiteral("%1: %2").arg(RunRecord::headings()[c],
+                                            shown(fields, RunRecord::Column(c)));
+    }
+    const QString whole = tip.join(QLatin1Char('\n'));
+    for (int c = 0; c < column; ++c) {
+        item->setToolTip(c, whole);
+    }
+    item->setData(0, Qt::AccessibleDescriptionRole, whole);
+    return item;
+}
+
+void RunRecordWindow::showRuns() {
+    m_runList->clear();
+    QList<QTreeWidgetItem*> items;
+    for (auto it = m_contents.lines.rbegin(); it != m_contents.lines.rend(); ++it) {
+        if (passesFilters(*it)) {
+            items << runItem(*it);
+        }
+    }
+    m_runList->addTopLevelItems(items);
+    showCounts();
+}
+
+void RunRecordWindow::addRun(const QStringList& fields) {
+    // Read afresh at the next show; a record that could not be read is read again.
+    if (!isVisible()) {
+        return;
+    }
+    if (!m_contents.problem.isEmpty()) {
+        reload();
+        return;
+    }
+    m_contents.lines.push_back(fields);
+    m_contents.missing = false;
+    // Its file comes first in the filter, as the newest run's.
+    const QString file = fields.value(RunRecord::ObjectFile);
+    if (!file.isEmpty() && m_fileFilter->findData(file) != 1) {
+        const QString chosen = m_fileFilter->currentData().toString();
+        const QSignalBlocker quiet(m_fileFilter);
+        const int at = m_fileFilter->findData(file);
+        if (at > 0) {
+            m_fileFilter->removeItem(at);
+        }
+        m_fileFilter->insertItem(1, loader::printableName(file), file);
+        m_fileFilter->setCurrentIndex(std::max(0, m_fileFilter->findData(chosen)));
+    }
+    if (passesFilters(fields)) {
+        m_runList->insertTopLevelItem(0, runItem(fields));
+    }
+    showCounts();
+}
+
+void RunRecordWindow::showCounts() {
     for (int c = 0; c < m_runList->columnCount(); ++c) {
         m_runList->resizeColumnToContents(c);
     }
@@ -188,9 +224,8 @@ void RunRecordWindow::showRuns() {
         text = QStringLiteral("No run recorded yet in %1").arg(where);
     } else {
         text = QStringLiteral("%1 of %2 runs shown, from %3")
-                   .arg(shownCount)
-                   .arg(m_contents.lines.size())
-                   .arg(where);
+                   .arg(QString::number(m_runList->topLevelItemCount()),
+                        QString::number(m_contents.lines.size()), where);
     }
     m_statusLine->setText(text);
     m_statusLine->setToolTip(text);

@@ -10,6 +10,7 @@
 class QComboBox;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace programmer {
 
@@ -18,8 +19,8 @@ class ElidedLabel;
 // Radio, Run Record: the run record, newest run first, one row for each with every field the
 // record holds (a row's tool tip has them all, with their headings), filtered by outcome and
 // by object file; Open Folder shows the record's folder in the system's file manager. It reads
-// the record afresh each time it is shown and whenever a run has been added to it; a record
-// that cannot be read, or is none of RADLOAD's, is said in its status line.
+// the record afresh each time it is shown, and adds each run this program records while it is
+// up; a record that cannot be read, or is none of RADLOAD's, is said in its status line.
 //
 // Its controls carry object names: outcomeFilter, fileFilter, runList, openFolderButton,
 // closeButton, statusLine.
@@ -47,7 +48,15 @@ protected:
 private:
     void buildControls();
     void fillFilters();
+    bool passesFilters(const QStringList& fields) const;
+    // A row of the list for a run's fields.
+    static QTreeWidgetItem* runItem(const QStringList& fields);
+    // Shows every run of the record that passes the filters.
     void showRuns();
+    // A run that went into the record meanwhile, shown without reading the record again.
+    void addRun(const QStringList& fields);
+    // The columns' widths and the status line for the runs shown.
+    void showCounts();
     void openFolder();
 
     const RunRecord& m_record;

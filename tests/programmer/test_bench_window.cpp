@@ -543,6 +543,57 @@ private Q_SLOTS:
         QVERIFY(!view.isVisible());
     }
 
+    // A run recorded while the view is up comes in at the top, through the filters, without
+    // the record being read again: a line that another program added meanwhile is shown
+    // at the next opening.
+    void theRecordViewTakesEachNewRun() {
+        MainRig rig;
+        RunRecord record(rig.recordPath, rig.scheduler, RunRecord::Writing::OnTheLoop);
+        const auto run = [](const QString& port, const QString& outcome, const QString& file) {
+            QStringList f;
+            for (int c = 0; c < RunRecord::ColumnCount; ++c) {
+                f << QString();
+            }
+            f[RunRecord::Port] = port;
+            f[RunRecord::Outcome] = outcome;
+            f[RunRecord::ObjectFile] = file;
+            return f;
+        };
+        QCOMPARE(record.appendFields(run("COM1", "done", "A.OBJ")), QString());
+        programmer::RunRecordWindow view(record, {});
+        view.show();
+        auto* runs = find<QTreeWidget>(view, "runList");
+        auto* outcome = find<QComboBox>(view, "outcomeFilter");
+        auto* file = find<QComboBox>(view, "fileFilter");
+        auto* status = find<programmer::ElidedLabel>(view, "statusLine");
+        outcome->setCurrentIndex(outcome->findData("done"));
+        QCOMPARE(view.shownRuns(), 1);
+
+        QFile other(rig.recordPath);
+        QVERIFY(other.open(QIODevice::Append));
+        other.write(RunRecord::csvLine(run("COM9", "done", "OTHER.OBJ")));
+        other.close();
+        const auto told = [](const QString&) {};
+        record.appendFields(run("COM2", "stopped", "B.OBJ"), nullptr, told);
+        QCOMPARE(view.shownRuns(), 1);
+        QVERIFY2(status->text().startsWith("1 of 2 runs shown"), qPrintable(status->text()));
+        QCOMPARE(file->count(), 3);  // all files, then each, newest first
+        QCOMPARE(file->itemData(1).toString(), QString("B.OBJ"));
+        QCOMPARE(outcome->currentData().toString(), QString("done"));
+        record.appendFields(run("COM3", "done", "A.OBJ"), nullptr, told);
+        QCOMPARE(view.shownRuns(), 2);
+        const auto& shown = programmer::RunRecordWindow::shownColumns();
+        const int port =
+            int(std::find(shown.begin(), shown.end(), RunRecord::Port) - shown.begin());
+        QCOMPARE(runs->topLevelItem(0)->text(port), QString("COM3"));
+        QCOMPARE(file->itemData(1).toString(), QString("A.OBJ"));
+
+        view.close();
+        view.show();
+        QCOMPARE(view.shownRuns(), 3);
+        QCOMPARE(runs->topLevelItem(1)->text(port), QString("COM9"));
+    }
+
     // A record that cannot be written is said once, after the run's end in the main window's
     // status line and in the bench window's; the runs go on as they would.
     void anUnwritableRecordIsSaidOnceInTheStatusLines() {
