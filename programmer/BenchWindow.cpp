@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -161,7 +160,7 @@ BenchWindow::BenchWindow(const platform::Platform& p, const loader::RunSettings&
                          QString iniFileName, const serial::PortDevices& ports,
                          const serial::SerialDeviceList& list, DriverFactory drivers,
                          QWidget* parent)
-    : QWidget(parent, Qt::Window),
+    : CompanionWindow(parent),
       m_scheduler(p.scheduler),
       m_dialogs(p.dialogs),
       m_choices(choices),
@@ -710,23 +709,6 @@ void BenchWindow::changeEvent(QEvent* event) {
 void BenchWindow::closeEvent(QCloseEvent* event) {
     cancelAll();
     QWidget::closeEvent(event);
-}
-
-bool BenchWindow::eventFilter(QObject* watched, QEvent* event) {
-    // Hidden by its close, not by a minimise: the program ends.
-    if (event->type() == QEvent::Hide && !event->spontaneous() && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->isWindow()) {
-        close();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void BenchWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace programmer

@@ -10,6 +10,7 @@
 #include "loader/RunSettings.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
+#include "programmer/CompanionWindow.h"
 #include "serial/CommDriver.h"
 #include "serial/PortDevices.h"
 #include "serial/SerialDeviceList.h"
@@ -44,7 +45,7 @@ class RunRecord;
 // A screen reader reads each row as "COM3, done, 49 pages, 0:15". Its controls carry object
 // names: fileLabel, retainLabel, radioList, addButton, removeButton, startButton,
 // cancelButton, closeButton, statusLine.
-class BenchWindow : public QWidget {
+class BenchWindow : public CompanionWindow {
     Q_OBJECT
 public:
     // The driver of one radio's port, on the devices that port opens: the system's in the
@@ -69,8 +70,6 @@ public:
 
     // The run record that gets each radio's line as its run ends; none keeps no record.
     void setRecord(RunRecord* record) { m_record = record; }
-    // The window closes (its radios cancelled) when owner closes: the program's main window.
-    void closeWith(QWidget& owner) { owner.installEventFilter(this); }
 
     QStringList ports() const;
     // A row for each port given that is not on the bench yet, waiting; in the order given.
@@ -98,9 +97,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Row;

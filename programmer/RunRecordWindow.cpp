@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -42,7 +41,7 @@ const std::vector<RunRecord::Column>& RunRecordWindow::shownColumns() {
 
 RunRecordWindow::RunRecordWindow(const RunRecord& record,
                                  std::function<void(const QString&)> openFolder, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_record(record), m_openFolder(std::move(openFolder)) {
+    : CompanionWindow(parent), m_record(record), m_openFolder(std::move(openFolder)) {
     setObjectName(QStringLiteral("runRecordWindow"));
     setWindowTitle(QStringLiteral("Run Record"));
     setWindowIcon(QIcon(iconPicture()));
@@ -255,23 +254,6 @@ void RunRecordWindow::showEvent(QShowEvent* event) {
         reload();
         m_runList->setFocus();
     }
-}
-
-bool RunRecordWindow::eventFilter(QObject* watched, QEvent* event) {
-    // Hidden by its close, not by a minimise: the program ends.
-    if (event->type() == QEvent::Hide && !event->spontaneous() && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->isWindow()) {
-        close();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void RunRecordWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace programmer

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "programmer/CompanionWindow.h"
 #include "programmer/RunRecord.h"
 
 class QComboBox;
@@ -24,7 +25,7 @@ class ElidedLabel;
 //
 // Its controls carry object names: outcomeFilter, fileFilter, runList, openFolderButton,
 // closeButton, statusLine.
-class RunRecordWindow : public QWidget {
+class RunRecordWindow : public CompanionWindow {
     Q_OBJECT
 public:
     // The record's columns in the order the window shows them.
@@ -34,16 +35,12 @@ public:
     RunRecordWindow(const RunRecord& record, std::function<void(const QString&)> openFolder,
                     QWidget* parent = nullptr);
 
-    // The window closes when owner closes: the program's main window.
-    void closeWith(QWidget& owner) { owner.installEventFilter(this); }
     // Reads the record again and shows it through the filters.
     void reload();
     int shownRuns() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
