@@ -12,10 +12,10 @@ namespace programmer {
 // worse than lines lost. The first write that fails is told once on err, and nothing more is
 // written.
 //
-// A terminal is written from a thread of its own: a console can take long to draw a line
-// (under Wine some 10 ms), or hold every write while its window is in selection mode or the
-// terminal is stopped (Ctrl-S), and the run's steps must not wait for it. What is written goes
-// out in order, and all of it before the stream is destroyed.
+// A terminal is written from a thread of its own: a write to a console returns once the
+// console has drawn what was written, or holds every write while its window is in selection
+// mode or the terminal is stopped (Ctrl-S), and the run's steps must not wait for it. What is
+// written goes out in order, and all of it before the stream is destroyed.
 class OutputStream {
 public:
     OutputStream(std::FILE* out, std::FILE* err);

@@ -107,9 +107,8 @@ struct Win32CommDriver::Port {
     QByteArray toHandOver;
     bool handOverPosted = false;
     CommError handOverError;  // a write the device refused, for the next write to report
-    // An event made or closed is a request to the system (under Wine a round trip to its
-    // server) that a bench of radios would pay for every read and write: they are made once
-    // and used again.
+    // Making or closing an event is a call into the system's kernel that a bench of radios
+    // would pay for every read and write: they are made once and used again.
     HANDLE readEvent = nullptr;
     std::vector<HANDLE> spareEvents;
     platform::TimeNs doneAt = 0;
