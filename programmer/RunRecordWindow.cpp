@@ -3,12 +3,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -179,6 +181,9 @@ void RunRecordWindow::showRuns() {
         }
     }
     m_runList->addTopLevelItems(items);
+    for (int c = 0; c < m_runList->columnCount(); ++c) {
+        m_runList->resizeColumnToContents(c);
+    }
     showCounts();
 }
 
@@ -206,15 +211,28 @@ void RunRecordWindow::addRun(const QStringList& fields) {
         m_fileFilter->setCurrentIndex(std::max(0, m_fileFilter->findData(chosen)));
     }
     if (passesFilters(fields)) {
-        m_runList->insertTopLevelItem(0, runItem(fields));
+        QTreeWidgetItem* item = runItem(fields);
+        m_runList->insertTopLevelItem(0, item);
+        widenColumnsFor(*item);
     }
     showCounts();
 }
 
-void RunRecordWindow::showCounts() {
+void RunRecordWindow::widenColumnsFor(const QTreeWidgetItem& item) {
+    // The new row alone is measured: measuring every row of a long record again takes a
+    // good part of a second.
+    const QFontMetrics metrics(m_runList->font());
+    const int margin =
+        2 * (m_runList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_runList) + 1);
     for (int c = 0; c < m_runList->columnCount(); ++c) {
-        m_runList->resizeColumnToContents(c);
+        const int wanted = metrics.horizontalAdvance(item.text(c)) + margin;
+        if (wanted > m_runList->columnWidth(c)) {
+            m_runList->setColumnWidth(c, wanted);
+        }
     }
+}
+
+void RunRecordWindow::showCounts() {
     const QString where = QDir::toNativeSeparators(m_record.path());
     QString text;
     if (!m_contents.problem.isEmpty()) {

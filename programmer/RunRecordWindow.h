@@ -52,7 +52,9 @@ private:
     void showRuns();
     // A run that went into the record meanwhile, shown without reading the record again.
     void addRun(const QStringList& fields);
-    // The columns' widths and the status line for the runs shown.
+    // Widens the columns that item's texts would not fit in.
+    void widenColumnsFor(const QTreeWidgetItem& item);
+    // The status line for the runs shown.
     void showCounts();
     void openFolder();
 
