@@ -271,8 +271,9 @@ QString RunRecord::said(const platform::RecordFile::Outcome& outcome, const QStr
         return {};
     }
     // Each run it keeps out is said: the program that holds it may let go of it by the next.
+    // The port as the record holds it, nothing of it acting on a terminal.
     if (outcome.result == Result::Held) {
-        const QString port = fields.value(Port);
+        const QString port = loader::printableName(fields.value(Port));
         return QStringLiteral(
                    "The run record %1 is held by another program: %2 is not recorded in it")
             .arg(shown,

@@ -268,7 +268,7 @@ private Q_SLOTS:
     // A record that another program holds is tried again every 50 ms for 5 s, on the
     // scheduler's time, the lines behind the first waiting in their order: a lock let go
     // within that time takes every line; one held for longer is said for each run it keeps
-    // out, and the record stays as it was.
+    // out (its port with nothing in it acting on a terminal), and the record stays as it was.
     void aHeldRecordIsWaitedForFiveSeconds() {
         QTemporaryDir dir;
         const QString path = dir.filePath("runs.csv");
@@ -311,9 +311,10 @@ private Q_SLOTS:
         const QString held = "The run record " + QDir::toNativeSeparators(path) +
                              " is held by another program: the run on %1 is not recorded in it";
         QCOMPARE(told, QStringList({"COM3: " + held.arg("COM3")}));
-        append("COM4");
+        append("COM4\x1b[2J");
         scheduler.advance(5000);
-        QCOMPARE(told, QStringList({"COM3: " + held.arg("COM3"), "COM4: " + held.arg("COM4")}));
+        QCOMPARE(told, QStringList({"COM3: " + held.arg("COM3"),
+                                    "COM4\x1b[2J: " + held.arg("COM4\\x1B[2J")}));
         QCOMPARE(readAll(path), before);
     }
 
