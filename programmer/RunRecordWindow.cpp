@@ -3,14 +3,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -221,11 +219,8 @@ void RunRecordWindow::addRun(const QStringList& fields) {
 void RunRecordWindow::widenColumnsFor(const QTreeWidgetItem& item) {
     // The new row alone is measured: measuring every row of a long record again takes a
     // good part of a second.
-    const QFontMetrics metrics(m_runList->font());
-    const int margin =
-        2 * (m_runList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_runList) + 1);
     for (int c = 0; c < m_runList->columnCount(); ++c) {
-        const int wanted = metrics.horizontalAdvance(item.text(c)) + margin;
+        const int wanted = m_runList->sizeHintForIndex(m_runList->indexFromItem(&item, c)).width();
         if (wanted > m_runList->columnWidth(c)) {
             m_runList->setColumnWidth(c, wanted);
         }
