@@ -21,6 +21,8 @@
 #include "programmer/ElidedLabel.h"
 #include "programmer/RunRecord.h"
 #include "programmer/RunRecordWindow.h"
+#include "platform/RecordWriter.h"
+#include "tests/HeldRecordLock.h"
 #include "tests/image/HexRecords.h"
 
 using programmer::BenchWindow;
@@ -592,6 +594,29 @@ private Q_SLOTS:
         view.show();
         QCOMPARE(view.shownRuns(), 3);
         QCOMPARE(runs->topLevelItem(1)->text(port), QString("COM9"));
+    }
+
+    // A record that another program holds keeps no row waiting: each row says how its radio
+    // went once the radio is off, and what became of the record comes after, in the status
+    // line, when the record has been tried for long enough.
+    void aHeldRecordKeepsNoRowWaiting() {
+        BenchRig rig;
+        QVERIFY(writeFile(rig.recordPath, QByteArray()));
+        testing::HeldRecordLock lock(rig.recordPath);
+        QVERIFY(lock.held());
+        rig.bench().addPorts({"COM1", "COM2"});
+        rig.button("startButton")->click();
+        QVERIFY(rig.scheduler.advanceUntil(
+            [&] { return !rig.bench().isRunning(); }, 60'000));
+        rig.scheduler.advance(BenchWindow::kRedrawMs);
+        QCOMPARE(rig.bench().rowState(0), QString("done"));
+        QCOMPARE(rig.bench().rowState(1), QString("done"));
+        auto* status = find<programmer::ElidedLabel>(rig.bench(), "statusLine");
+        QCOMPARE(status->text(), QString("2 radios: 2 done"));
+        rig.scheduler.advanceNs(platform::RecordWriter::kHeldFor + platform::ms(100));
+        QVERIFY2(status->text().contains("is held by another program"), qPrintable(status->text()));
+        QCOMPARE(rig.bench().rowState(0), QString("done"));
+        QVERIFY(rig.record().empty());
     }
 
     // A record that cannot be written is said once, after the run's end in the main window's
