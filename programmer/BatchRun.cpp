@@ -182,6 +182,7 @@ void BatchRun::refuse(RunOutcome outcome, const QString& why) {
     refused.message = why;
     refused.port = m_portShown.isEmpty() ? m_settings.port : m_portShown;
     m_end = refused;
+    Q_EMIT ended();
     message(refused.summary());
     end(programmer::exitStatus(outcome));
 }
@@ -278,6 +279,7 @@ void BatchRun::finish(const loader::RunEnd& runEnd) {
     }
     m_end = runEnd;
     m_end->port = m_portShown;
+    Q_EMIT ended();
     if (!m_record) {
         tellEnd(QString());
         return;

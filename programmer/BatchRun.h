@@ -93,6 +93,9 @@ public:
     const loader::ProgrammingEngine& engine() const { return m_engine; }
 
 Q_SIGNALS:
+    // How the run ended is known (end()): the radio is off and the port closed, or the run
+    // was refused before it touched the radio. Its last line may still wait for the record.
+    void ended();
     // The session is closed (radio off, port closed); the run's exit status.
     void finished(int exitStatus);
     // The run record could not be written: what to tell the user, after any progress line

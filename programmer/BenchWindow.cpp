@@ -425,9 +425,9 @@ void BenchWindow::startRow(Row& row, const QString& objectFile, bool retain) {
         markChanged(*r);
     });
     // The row says how its radio went once the radio is off, though the run's line may still
-    // wait for a record that another program holds; a run that never reached the radio ends
-    // with its last line.
-    connect(&engine, &ProgrammingEngine::finished, this, [this, r] { rowEnded(*r); });
+    // wait for a record that another program holds; a run stopped before it began ends with
+    // its last line.
+    connect(run.get(), &BatchRun::ended, this, [this, r] { rowEnded(*r); });
     connect(run.get(), &BatchRun::finished, this, [this, r] { rowEnded(*r); });
     connect(run.get(), &BatchRun::recordProblem, this, [this](const QString& text) {
         m_recordProblem = text;
