@@ -6,10 +6,9 @@
 //
 //   bench_steps [--steps N] [--timers K,K,...]
 //
-// The same source is built for Windows (scripts/windows stages it beside the programs), to be
-// run under Wine or on a Windows PC.
+// The same source is built for Windows (build/windows/bench/bench_steps.exe), to be run under
+// Wine or on a Windows PC from the folder the programs are installed in, beside their DLLs.
 #include <QCoreApplication>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -30,9 +29,6 @@ struct Steps {
 Steps describe(std::vector<double> apart) {
     std::sort(apart.begin(), apart.end());
     Steps s;
-    if (apart.empty()) {
-        return s;
-    }
     double sum = 0;
     for (const double a : apart) {
         sum += a;
@@ -45,8 +41,9 @@ Steps describe(std::vector<double> apart) {
     return s;
 }
 
-// Runs `timers` step timers for `steps` steps each, their first steps spread over one
-// interval, and gives every gap between two steps of a timer in milliseconds.
+// Runs `timers` step timers for `steps` steps each (two at least, so that there are gaps),
+// their first steps spread over one interval, and gives every gap between two steps of a
+// timer in milliseconds.
 std::vector<double> run(int timers, int steps) {
     platform::QtScheduler scheduler;
     std::vector<std::unique_ptr<platform::StepTimer>> running;
